@@ -98,6 +98,19 @@ int DeclaredLayout::configurationFor (const Set& layout) noexcept
     return routing.has_value() ? routing->matchingConfiguration() : -1;
 }
 
+Set DeclaredLayout::defaultLayoutFor (int channels)
+{
+    switch (channels)
+    {
+        case 1: return Set::mono();
+        case 2: return Set::stereo();
+        case 6: return Set::create5point1();
+        case 8: return Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
+                                                      Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide });
+        default: return Set::disabled();
+    }
+}
+
 bool DeclaredLayout::isNegotiableInput (const Set& layout)
 {
     const Set negotiable[] = {

@@ -118,9 +118,28 @@ bool VantorAudioProcessor::isSupportedDeclaredLayout (const BusesLayout& layouts
     // inputs may lay them out as it likes; two outputs must be the stereo pair.
     const auto in = layouts.getMainInputChannelSet(), out = layouts.getMainOutputChannelSet();
     using vendrasolith::DeclaredLayout;
-    return DeclaredLayout::isNegotiableInput (in)
+    return isReadableDeclaredInput (in)
         && (out == juce::AudioChannelSet::stereo()
             || (out.size() == in.size() && DeclaredLayout::isNegotiableInput (out)));
+}
+
+bool VantorAudioProcessor::isReadableDeclaredInput (const juce::AudioChannelSet& in) const
+{
+    using vendrasolith::DeclaredLayout;
+    return DeclaredLayout::isNegotiableInput (in)
+        || (vendrasolith::HostFormat::laysInputsOutByCount (wrapperType) && in == DeclaredLayout::defaultLayoutFor (in.size()));
+}
+
+bool VantorAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
+{
+    if (! vendrasolith::HostFormat::laysInputsOutByCount (wrapperType) || layouts.inputBuses.isEmpty())
+        return AudioProcessor::applyBusLayouts (layouts);
+
+    auto byCount = layouts;
+    const auto ordered = vendrasolith::DeclaredLayout::defaultLayoutFor (layouts.getMainInputChannels());
+    if (! ordered.isDisabled())
+        byCount.getChannelSet (true, 0) = ordered;
+    return AudioProcessor::applyBusLayouts (byCount);
 }
 
 void VantorAudioProcessor::prepareToPlay (double sampleRate, int)

@@ -66,6 +66,7 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    bool applyBusLayouts (const BusesLayout&) override;
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
@@ -154,6 +155,7 @@ public:
 
 private:
     bool isSupportedDeclaredLayout (const BusesLayout&) const;
+    bool isReadableDeclaredInput (const juce::AudioChannelSet&) const;
     /** Gives the renderer the filters the rate option and the prepared rate call for, if
         they are not the ones it has. */
     void followSessionRate();

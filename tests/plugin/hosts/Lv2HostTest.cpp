@@ -52,7 +52,8 @@ void PrintTo (const Lv2BundleCase& bundle, std::ostream* out) { *out << bundle.l
 const Set fiveOneRear = Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE,
                                                         Set::leftSurroundRear, Set::rightSurroundRear });
 
-// Ports in the order files and most hosts carry the channels (L R C LFE, then the surrounds).
+// Ports in the order of WAV files (L R C LFE, then the rear pair, then the sides), the order
+// VST 2.4 and the offline renderer read each channel count in.
 const Lv2BundleCase bundleCases[] = {
     { "Mono", "https://quillbright.example/plugins/vendrasolith-mono", "Vendrasolith Mono", Set::mono(),
       { "center" }, { "Centre" }, "MonoGroup", 0, { Set::centre } },
@@ -63,8 +64,8 @@ const Lv2BundleCase bundleCases[] = {
       { "Left", "Right", "Centre", "LFE", "Left Surround", "Right Surround" }, "FivePointOneGroup",
       3, { Set::left, Set::centre, Set::right, Set::leftSurroundRear, Set::rightSurroundRear, Set::LFE } }, // L C R Lsr Rsr LFE
     { "SevenPointOne", "https://quillbright.example/plugins/vendrasolith-7.1", "Vendrasolith 7.1", Set::create7point1(),
-      { "left", "right", "center", "lowFrequencyEffects", "sideLeft", "sideRight", "rearLeft", "rearRight" },
-      { "Left", "Right", "Centre", "LFE", "Left Side", "Right Side", "Left Rear", "Right Rear" }, "SevenPointOneGroup",
+      { "left", "right", "center", "lowFrequencyEffects", "rearLeft", "rearRight", "sideLeft", "sideRight" },
+      { "Left", "Right", "Centre", "LFE", "Left Rear", "Right Rear", "Left Side", "Right Side" }, "SevenPointOneGroup",
       6, { Set::left, Set::centre, Set::right, Set::leftSurroundSide, Set::rightSurroundSide, Set::leftSurroundRear,
            Set::rightSurroundRear, Set::LFE } }, // L C R Lss Rss Lsr Rsr LFE
 };
@@ -520,6 +521,47 @@ TEST_P (Lv2Bundle, EveryPortSoundsExactlyAsTheConfigurationChannelOfItsLoudspeak
 
     const auto heard = render (*instance, input), expected = render (*positional, reordered);
     EXPECT_LE (largestDifference (heard, expected), 1.0e-6f * peakOf (expected));
+}
+
+TEST_P (Lv2Bundle, PortsByIndexRenderAsVst2ReadsTheSameChannelCount)
+{
+    // Most LV2 hosts connect a track's channel c to input port c, whatever the designations,
+    // and a VST 2.4 host hands the plug-in channel c as input c: the two must render a file's
+    // channels alike, or a 7.1 file sounds with its sides and rears swapped in one of them.
+    const std::map<juce::String, Set::ChannelType> typeOfDesignation {
+        { "left", Set::left }, { "right", Set::right }, { "center", Set::centre }, { "lowFrequencyEffects", Set::LFE },
+        { "rearLeft", Set::leftSurroundRear }, { "rearRight", Set::rightSurroundRear },
+        { "sideLeft", Set::leftSurroundSide }, { "sideRight", Set::rightSurroundSide } };
+    const auto layout = instance->getChannelLayoutOfBus (true, 0);
+    const auto signal = vst2test::noise (inputs(), 16 * kBlockSize, 3);
+
+    // The framework's host hands its buffer channels to the ports by designation.
+    juce::AudioBuffer<float> byPort (inputs(), (int) signal.front().size());
+    for (int port = 0; port < inputs(); ++port)
+    {
+        const auto type = typeOfDesignation.find (bundle().designations[(size_t) port]);
+        ASSERT_NE (type, typeOfDesignation.end()) << bundle().designations[(size_t) port];
+        const int channel = layout.getChannelIndexForType (type->second);
+        ASSERT_GE (channel, 0) << bundle().designations[(size_t) port];
+        byPort.copyFrom (channel, 0, signal[(size_t) port].data(), byPort.getNumSamples());
+    }
+    const auto lv2 = render (*instance, byPort);
+
+    // A VST 2.4 host that sets the track's channel count and a stereo output.
+    namespace arrangement = vst2test::arrangement;
+    const std::map<int, int32_t> arrangementOf { { 1, arrangement::mono }, { 2, arrangement::stereo },
+                                                 { 6, arrangement::surround51 }, { 8, arrangement::music71 } };
+    vst2test::Instance vst2;
+    ASSERT_NE (vst2.effect, nullptr);
+    ASSERT_TRUE (vst2.setArrangement (arrangementOf.at (inputs()), inputs(), arrangement::stereo, 2));
+    vst2.start (kBlockSize, (float) kSampleRate);
+    const auto fromVst2 = vst2.process (signal, 2, kBlockSize);
+    juce::AudioBuffer<float> viaVst2 (2, lv2.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        viaVst2.copyFrom (c, 0, fromVst2[(size_t) c].data(), viaVst2.getNumSamples());
+
+    ASSERT_GT (peakOf (viaVst2), 0.05f);
+    EXPECT_LE (largestDifference (lv2, viaVst2), 1.0e-6f * peakOf (viaVst2));
 }
 
 TEST_P (Lv2Bundle, BypassThroughTheEnabledPortKeepsTimeAndSwitchesWithoutAClick)
