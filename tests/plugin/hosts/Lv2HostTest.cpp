@@ -4,6 +4,7 @@
 // saved state (carried to our VST 2.4 host and back) and the plug-in's window. The metadata
 // is also read with lilv, the library most LV2 hosts read it with. The host sees this build's
 // bundles and nothing installed on the machine (IsolatedPluginHome).
+#include "BareLv2Host.h"
 #include "BuiltLv2Bundles.h"
 #include "BypassRun.h"
 #include "EarCues.h"
@@ -654,6 +655,28 @@ TEST_P (Lv2Bundle, RestoresAChangedParameterFromSavedState)
 
     EXPECT_GT (largestDifference (directOutput, defaultOutput), 0.1f * peakOf (defaultOutput)) << "the angle has no audible effect";
     EXPECT_LE (largestDifference (restoredOutput, directOutput), 1.0e-6f * peakOf (directOutput));
+}
+
+TEST_P (Lv2Bundle, TellsAHostThatHoldsItsParametersTheirValues)
+{
+    // A host holding the parameters as properties learns their values only from the plug-in:
+    // once it is instantiated, whenever the host asks (patch:Get) and after every restore.
+    hosttest::BareLv2Host bare (*built);
+    ASSERT_TRUE (bare.isReady());
+    const std::map<std::string, float> defaults { { "Angle", 0.0f }, { "Width", 100.0f }, { "Gain", 0.0f } };
+    EXPECT_EQ (bare.run(), defaults) << "once instantiated";
+    EXPECT_TRUE (bare.run().empty()) << "nothing changed, nothing sent";
+
+    bare.requestValues();
+    EXPECT_EQ (bare.run(), defaults) << "asked with patch:Get";
+
+    // A restored state tells every value, also one it leaves at its default.
+    ASSERT_TRUE (bare.restore (vst2test::stateBlock ("<Root><Angle>0.25</Angle><Gain>0.84</Gain></Root>")));
+    const auto restored = bare.run();
+    ASSERT_EQ (restored.size(), 3u);
+    EXPECT_FLOAT_EQ (restored.at ("Angle"), 90.0f);
+    EXPECT_FLOAT_EQ (restored.at ("Width"), 100.0f);
+    EXPECT_NEAR (restored.at ("Gain"), -6.0f, 1.0e-4f);
 }
 
 TEST_P (Lv2Bundle, AutomationInUnitsIsTheNormalisedStateEveryFormatSavesAndCrossesToVst2ByteForByte)
