@@ -120,6 +120,7 @@ bool DeclaredLayout::isNegotiableInput (const Set& layout)
         Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundSide, Set::rightSurroundSide }),
         Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear }),
         Set::create7point1(),
+        defaultLayoutFor (8),
         Set::create7point1SDDS(),
     };
     return std::find (std::begin (negotiable), std::end (negotiable), layout) != std::end (negotiable);

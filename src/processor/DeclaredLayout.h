@@ -39,8 +39,9 @@ struct DeclaredLayout
     static juce::AudioChannelSet defaultLayoutFor (int channels);
 
     /** The declared input layouts hosts can negotiate: mono, stereo, 5.1 with surrounds,
-        side or rear surrounds, 7.1 with side and rear surrounds, and 7.1 with left and
-        right centre: the channel counts of the plug-in's six channel configurations. */
+        side or rear surrounds, 7.1 with side and rear surrounds, with surrounds and side
+        surrounds (the default order), and with surrounds and left and right centre: the
+        channel counts of the plug-in's six channel configurations. */
     static bool isNegotiableInput (const juce::AudioChannelSet& layout);
 
     /** A readable layout's channel types in one word, so that a layout can cross to the

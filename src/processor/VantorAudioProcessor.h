@@ -155,7 +155,6 @@ public:
 
 private:
     bool isSupportedDeclaredLayout (const BusesLayout&) const;
-    bool isReadableDeclaredInput (const juce::AudioChannelSet&) const;
     /** Gives the renderer the filters the rate option and the prepared rate call for, if
         they are not the ones it has. */
     void followSessionRate();
