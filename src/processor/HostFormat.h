@@ -20,7 +20,10 @@ struct HostFormat
 
     /** Ardour (7) takes a VST3 plug-in's default bus and sets, whatever the track, the first
         speakers of the VST3 list for its channel count (8: L R C LFE Ls Rs Lc Rc), so what it
-        declares is a count, read in the count's default order. */
+        declares is a count, read in the count's default order. It also hands over as many
+        channels as the default bus has in every block, whatever arrangement it set, so there
+        the input stays as wide as the default bus (a narrower arrangement is refused, and the
+        track's channels arrive on the first inputs). */
     static bool arrangesVst3ByCount (juce::PluginHostType::HostType host) noexcept
     {
         return host == juce::PluginHostType::Ardour;
