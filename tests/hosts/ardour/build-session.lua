@@ -5,8 +5,8 @@
 -- bus as it is (no strict I/O, no panning); the plug-in's Angle, Width and Gain are set as
 -- given, so that an export of the reopened session shows whether the plug-in's state came
 -- back. (Values come as Name=value: the tool would read a bare negative number as an option.)
--- The last line printed, "session built", says that all of it was done: what happens after
--- it (the tool's own exit) is the host's business.
+-- "session built" says that all of it was done: what happens after it (closing the session,
+-- the tool's own exit) is the host's business.
 io.stdout:setvbuf ("no")
 local folder, name, channels, format, id = arg[1], arg[2], tonumber (arg[3]), arg[4], arg[5]
 local values = {}
@@ -47,6 +47,20 @@ end
 print (string.format ("plug-in: %d in, %d out, %d instance(s), latency %d; track outputs: " .. outputs:n_ports ():n_audio (),
   insert:input_streams ():n_audio (), insert:output_streams ():n_audio (), insert:get_count (), insert:signal_latency ()))
 
+-- What Ardour lists as the plug-in's own parameters: Angle, Width, Gain (and VST3's Bypass),
+-- each named, nothing else.
+if format ~= "LV2" then
+  local shown, names = insert:plugin (0), {}
+  for i = 0, shown:parameter_count () - 1 do
+    local label = shown:parameter_label (i)
+    if label == "" then fail ("parameter " .. i .. " has no name") end
+    names[#names + 1] = label
+  end
+  print ("parameters: " .. table.concat (names, ", "))
+  local expected = format == "VST3" and "Angle, Width, Gain, Bypass" or "Angle, Width, Gain"
+  if table.concat (names, ", ") ~= expected then fail ("Ardour lists other parameters than " .. expected) end
+end
+
 -- Every output as it comes: the binaural pair on the master bus's two inputs.
 for _, route in ipairs ({ track, session:master_out () }) do
   route:panner_shell ():set_bypassed (true)
@@ -72,6 +86,6 @@ end
 -- The plug-in takes the change in its next cycles.
 ARDOUR.LuaAPI.usleep (1000000)
 
-session:save_state ("", false, false, false, false, false)
-close_session ()
+if session:save_state ("", false, false, false, false, false) ~= 0 then fail ("the session was not saved") end
 print ("session built")
+close_session ()

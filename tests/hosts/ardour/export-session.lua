@@ -1,7 +1,8 @@
 -- Reopens a session and exports its session range from the master bus:
 --   ardour7-lua export-session.lua <session folder> <session name> <output folder> <file name> <preset id> <samples>
 -- (the preset, a 32-bit float WAV at the session's rate, is written by run.sh). Prints the
--- plug-in's reported latency and, last, "session exported" once the export has been written.
+-- plug-in's reported latency and "session exported" once the export has been written; what
+-- follows (closing the session, the tool's exit) is the host's own business.
 io.stdout:setvbuf ("no")
 local folder, name, output, file, preset, length = arg[1], arg[2], arg[3], arg[4], arg[5], tonumber (arg[6])
 
@@ -29,5 +30,5 @@ export:set_name (file)
 export:set_range (0, length)
 if not export:check_outputs () then fail ("nothing to export") end
 if not export:run_export () then fail ("the export failed") end
-close_session ()
 print ("session exported")
+close_session ()

@@ -82,9 +82,12 @@ run_tool() { # <log> <done line> <command…>
         return 1
       fi
       crashed="host"
+      local where
+      where="$(grep -v -E 'pthread_kill|raise|abort|malloc|_int_free|libc_|__GI_' <<<"$frames" | head -1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//')"
+      echo "    the host crashed (status $status) in: ${where:-?}"
     fi
     if grep -qx "$done" "$log"; then
-      [ "$status" -ne 0 ] && echo "    host crash at exit (status $status, no plug-in code in its backtrace) after the work was done"
+      [ "$status" -ne 0 ] && echo "    host crash at exit (status $status, no plug-in code in its backtrace) after the work was done: not the plug-in's failure"
       return 0
     fi
     if [ "$crashed" != host ]; then
