@@ -12,7 +12,8 @@ struct HostFormat
         hands them over as the bus layout); VST 2.4 hosts mostly give a bare channel count (and
         what the project's VST 2.4 users rely on is read by count), and the Standalone app
         declares stereo at most. */
-    static bool declaresChannelTypes (juce::AudioProcessor::WrapperType type, juce::PluginHostType::HostType host) noexcept
+    static bool declaresChannelTypes (juce::AudioProcessor::WrapperType type,
+                                      juce::PluginHostType::HostType host = juce::PluginHostType::UnknownHost) noexcept
     {
         return (type == juce::AudioProcessor::wrapperType_VST3 && ! arrangesVst3ByCount (host))
             || type == juce::AudioProcessor::wrapperType_LV2;
