@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace vendrasolith
 {
@@ -42,13 +43,26 @@ SphereFilters::SphereFilters (const SphereSet& sphereSet, FftBackend backend)
     if (kConvolutionHop + set.longestSpan() - 1 > size)
         throw std::invalid_argument ("the sphere's responses are too long for the convolver");
 
+    // The responses' delays are fractions of a sample: turned by them, whatever the
+    // responses hold next to half the rate would ring for hundreds of samples either side
+    // (a delay can only be fractional for what lies below half the rate). So the last
+    // stretch before half the rate fades out, from 0.43 of the rate (19 kHz at 44.1 kHz).
+    const int bins = numBins();
+    const int fadeFrom = (int) std::floor (0.86 * (bins - 1));
+    std::vector<float> fade ((size_t) bins, 1.0f);
+    for (int k = fadeFrom; k < bins; ++k)
+        fade[(size_t) k] = (float) (0.5 + 0.5 * std::cos (kPi * (k - fadeFrom) / (double) (bins - 1 - fadeFrom)));
+
     RealFft fft (backend, size);
     AlignedBuffer<float> padded ((size_t) size);
     for (int m = 0; m < set.size(); ++m)
         for (int ear = 0; ear < kNumEars; ++ear)
         {
             std::copy_n (set.aligned (m, ear), set.taps(), padded.data());
-            fft.forward (padded.data(), spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride);
+            Complex* s = spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride;
+            fft.forward (padded.data(), s);
+            for (int k = fadeFrom; k < bins; ++k)
+                s[k] = { s[k].re * fade[(size_t) k], s[k].im * fade[(size_t) k] };
         }
 }
 
