@@ -274,7 +274,8 @@ TEST (PreciseMode, ChangesWhilePlayingMakeNoClick)
 TEST (PreciseMode, TheOptionOffLeavesTheRingAsItWas)
 {
     // The option on and off again in silence: once its gains have glided in, the ring renders
-    // exactly as one that was never switched.
+    // as one that was never switched, to within where the glides settled (a gain within 1e-6
+    // of its target stays where it is, so that depends on when the glide began).
     const auto in = noise (8, 20000, 9);
     const Stream silence (8, std::vector<float> (64, 0.0f)), settling (8, std::vector<float> (8192, 0.0f));
 
@@ -294,7 +295,10 @@ TEST (PreciseMode, TheOptionOffLeavesTheRingAsItWas)
     untouched.setInputConfiguration (kSevenOne);
     renderInCalls (untouched, silence, { 64 });
     renderInCalls (untouched, settling, { 512 });
-    EXPECT_EQ (rest, renderInCalls (untouched, in, { 512 }));
+    const auto expected = renderInCalls (untouched, in, { 512 });
+    for (int ear = 0; ear < kNumEars; ++ear)
+        for (size_t k = 0; k < expected[0].size(); ++k)
+            ASSERT_NEAR (rest[(size_t) ear][k], expected[(size_t) ear][k], 1e-5f) << "ear " << ear << ", sample " << k;
     EXPECT_GT (*std::max_element (rest[0].begin(), rest[0].end()), 0.01f);
 }
 
