@@ -64,6 +64,7 @@ public:
 
 private:
     void collect (int slot, const float* source, int at, int count) noexcept;
+    bool staysSilent (const float* const* slots, int numSlots) const noexcept;
     void runHop() noexcept;
     void takeUpQueuedSphere() noexcept;
     RealFft& fftOfSize (int size) noexcept;
@@ -83,6 +84,7 @@ private:
     int readPosition = 0;
     int writePosition = kHop;
     long long filterCount = 0;
+    int silentHops = kRingLength; // hops in a row that wrote only zeros
 
     std::atomic<SphereBox*> pending { nullptr };
     std::atomic<SphereBox*> retired { nullptr };
