@@ -146,7 +146,7 @@ void SphereConvolver::process (const float* const* slots, int numSlots, float* c
         }
         inputFill += remaining;
         storage->historyPosition = storage->historyPosition / kHop * kHop + inputFill;
-        for (int j = 0; j < kNumEars; ++j)
+        for (int j = 0; outputs != nullptr && j < kNumEars; ++j)
             std::fill_n (outputs[j], numSamples, 0.0f);
         readPosition = (readPosition + numSamples) % kRingLength;
         return;
@@ -172,7 +172,7 @@ void SphereConvolver::process (const float* const* slots, int numSlots, float* c
     collectAll (remaining);
     inputFill += remaining;
 
-    for (int j = 0; j < kNumEars; ++j)
+    for (int j = 0; outputs != nullptr && j < kNumEars; ++j)
     {
         const float* ring = storage->rings[(size_t) j].data();
         const int firstRun = std::min (numSamples, kRingLength - readPosition);

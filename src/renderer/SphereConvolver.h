@@ -53,8 +53,9 @@ public:
     void releaseRetiredSpheres() noexcept;
 
     /** Reads numSlots (at most 12) inputs, a null one being silent, and overwrites the two
-        outputs with numSamples (at most 8192) samples. Reads every input before writing
-        any output, so the outputs may alias inputs. */
+        outputs with numSamples (at most 8192) samples; with null outputs, the output is
+        dropped. Reads every input before writing any output, so the outputs may alias
+        inputs. */
     void process (const float* const* slots, int numSlots, float* const* outputs, int numSamples) noexcept;
 
     /** The sphere in use (audio thread, or when nothing processes). */
