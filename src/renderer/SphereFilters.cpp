@@ -111,11 +111,13 @@ struct ImageScratch
 };
 
 /** The delay's phase, bin by bin, for whole groups of eight bins: eight bins worked out (in
-    double, from one turn), each later one eight bins on. */
+    double, from one turn), the next 24 each eight bins on from one of them, and every later
+    one 32 bins on, so four chains of vectors run side by side. */
 VENDRASOLITH_VECTOR_CLONES
 void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
+    constexpr int kChains = 4 * kLanes;
     const double angle = -2.0 * pi * shift / (double) size;
     const double oneRe = std::cos (angle), oneIm = std::sin (angle);
     double re = 1.0, im = 0.0;
@@ -128,10 +130,24 @@ void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
         re = nextRe;
     }
     const auto stepRe = (float) re, stepIm = (float) im;
-    for (int k = kLanes; k < groups; ++k)
+    for (int k = kLanes; k < std::min (kChains, groups); ++k)
     {
         s.turnRe[k] = s.turnRe[k - kLanes] * stepRe - s.turnIm[k - kLanes] * stepIm;
         s.turnIm[k] = s.turnRe[k - kLanes] * stepIm + s.turnIm[k - kLanes] * stepRe;
+    }
+    // Four steps of eight bins, from double.
+    double farRe = 1.0, farIm = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double nextRe = farRe * re - farIm * im;
+        farIm = farRe * im + farIm * re;
+        farRe = nextRe;
+    }
+    const auto chainRe = (float) farRe, chainIm = (float) farIm;
+    for (int k = kChains; k < groups; ++k)
+    {
+        s.turnRe[k] = s.turnRe[k - kChains] * chainRe - s.turnIm[k - kChains] * chainIm;
+        s.turnIm[k] = s.turnRe[k - kChains] * chainIm + s.turnIm[k - kChains] * chainRe;
     }
 }
 
