@@ -60,9 +60,9 @@ sanitized_build build-asan address,undefined
 
 stage "Fuzz targets: building with clang and running each for ${fuzz_seconds} s"
 CC=clang CXX=clang++ sanitized_build build-fuzz fuzzer,address,undefined \
-  --target vendrasolith_fuzz_state vendrasolith_fuzz_processor vendrasolith_fuzz_renderer
+  --target vendrasolith_fuzz_state vendrasolith_fuzz_processor vendrasolith_fuzz_renderer vendrasolith_fuzz_osc
 summary=()
-for target in state processor renderer; do
+for target in state processor renderer osc; do
   # New inputs go to the build folder; the committed seeds stay as they are. No input takes
   # more than milliseconds, so one that runs for seconds is a hang and fails the run.
   work="$root/build-fuzz/fuzz-work/$target"
