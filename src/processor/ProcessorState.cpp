@@ -35,6 +35,14 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destData)
     out.write (text.toRawUTF8(), utf8Length);
     out.writeByte (0);
 }
+struct HeadTrackingAxis
+{
+    const char* key;
+    vendrasolith::HeadTracker::Axis axis;
+};
+constexpr HeadTrackingAxis headTrackingAxes[] = { { "invertYaw", vendrasolith::HeadTracker::Axis::yaw },
+                                                  { "invertPitch", vendrasolith::HeadTracker::Axis::pitch },
+                                                  { "invertRoll", vendrasolith::HeadTracker::Axis::roll } };
 } // namespace
 
 void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -51,6 +59,16 @@ void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (isTrueRate())
         root.createNewChildElement ("trueRate")->addTextElement ("1");
 
+    // Head tracking: each setting only when it differs from a fresh instance's, so a state
+    // without them reads as tracking off.
+    if (isHeadTrackingOn())
+        root.createNewChildElement ("headTracking")->addTextElement ("1");
+    if (getHeadTrackingPort() != vendrasolith::HeadTracker::kDefaultPort)
+        root.createNewChildElement ("headTrackingPort")->addTextElement (juce::String (getHeadTrackingPort()));
+    for (const auto& axis : headTrackingAxes)
+        if (headTracker.isInverted (axis.axis))
+            root.createNewChildElement (axis.key)->addTextElement ("1");
+
     writeStateBlock (root, destData);
 }
 
@@ -62,6 +80,9 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // The option is written only while on, so a state without it was saved with it off.
     bool restoredTrueRate = false;
+    bool restoredTracking = false;
+    int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
+    bool restoredInversions[std::size (headTrackingAxes)] {};
 
     for (const auto& entry : *reading.entries)
     {
@@ -80,8 +101,28 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             setGuiIndex (truncateToInt (number));
         else if (tag.equalsIgnoreCase ("trueRate"))
             restoredTrueRate = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("headTracking"))
+            restoredTracking = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("headTrackingPort"))
+        {
+            const int port = truncateToInt (number);
+            restoredPort = port >= 1 && port <= 65535 ? port : vendrasolith::HeadTracker::kDefaultPort;
+        }
+
+        for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
+            if (tag.equalsIgnoreCase (headTrackingAxes[a].key))
+                restoredInversions[a] = truncateToInt (number) != 0;
     }
     setTrueRate (restoredTrueRate);
+
+    for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
+        headTracker.setInverted (headTrackingAxes[a].axis, restoredInversions[a]);
+    // Listening again only when something changed, so restoring the same project keeps its socket.
+    if (restoredPort != getHeadTrackingPort() || restoredTracking != isHeadTrackingOn())
+    {
+        headTrackingPort.store (restoredPort);
+        setHeadTracking (restoredTracking);
+    }
 
     // An LV2 host knows parameter values only from what the plug-in announces.
     if (wrapperType == wrapperType_LV2)

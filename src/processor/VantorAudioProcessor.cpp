@@ -201,6 +201,49 @@ void VantorAudioProcessor::setHeadResponses (const float* values, int taps)
     renderer.setResponses (values, taps);
 }
 
+juce::String VantorAudioProcessor::setHeadTracking (bool on)
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    headTrackingOn.store (on);
+    headTrackingProblem = on ? headTracker.start (headTrackingPort.load()) : juce::String();
+    if (! on)
+        headTracker.stop();
+    setEditorRefreshPending (true);
+    return headTrackingProblem;
+}
+
+juce::String VantorAudioProcessor::setHeadTrackingPort (int port)
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    if (headTrackingPort.exchange (port) == port && (headTracker.isListening() || ! headTrackingOn.load()))
+        return headTrackingProblem;
+    return setHeadTracking (headTrackingOn.load());
+}
+
+juce::String VantorAudioProcessor::getHeadTrackingProblem() const
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    return headTrackingProblem;
+}
+
+vendrasolith::HeadRotation VantorAudioProcessor::currentHeadRotation() const noexcept
+{
+    if (fixedHead.load())
+        return vendrasolith::HeadRotation::fromOrientation ({ fixedYaw.load(), fixedPitch.load(), fixedRoll.load() });
+    return headTracker.isListening() ? headTracker.currentRotation() : vendrasolith::HeadRotation();
+}
+
+void VantorAudioProcessor::setFixedHeadOrientation (std::optional<vendrasolith::HeadOrientation> orientation) noexcept
+{
+    if (orientation && orientation->isFinite())
+    {
+        fixedYaw.store (orientation->yawDegrees);
+        fixedPitch.store (orientation->pitchDegrees);
+        fixedRoll.store (orientation->rollDegrees);
+    }
+    fixedHead.store (orientation && orientation->isFinite());
+}
+
 void VantorAudioProcessor::requestInputConfiguration (int index) noexcept
 {
     if (inputConfiguration.exchange (index) != index)
@@ -265,6 +308,7 @@ void VantorAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
     }
 
     bypassFade.setFadeLength (bypassFadeLength.load());
+    renderer.setHeadRotation (fixedHead.load() || headTracker.isListening(), currentHeadRotation());
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();

@@ -4,6 +4,7 @@
 #include "BinauralRenderer.h"
 #include "BypassCrossfade.h"
 #include "DryDelayLine.h"
+#include "HeadTracker.h"
 #include "OutputGainStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class VantorParameter;
@@ -133,6 +135,28 @@ public:
     static constexpr double kLowestTrueRate = 8000.0;
     static constexpr double kHighestTrueRate = 768000.0;
 
+    /** Head tracking. On, the plug-in listens for a head tracker's OSC messages on the port
+        (HeadTracker) and, while it listens, renders precisely with every channel turned
+        against the head's rotation, so the loudspeakers stay put in the room. Returns the
+        one-line reason when the port cannot be opened; the setting stays on (saved, tried
+        again when the project is reopened) and the sound stays as it was. Any thread but
+        the audio thread. Saved in the state, never the pose. */
+    juce::String setHeadTracking (bool on);
+    bool isHeadTrackingOn() const noexcept { return headTrackingOn.load(); }
+    /** The UDP port listened on (default 9000); changing it while on listens on the new one. */
+    juce::String setHeadTrackingPort (int port);
+    int getHeadTrackingPort() const noexcept { return headTrackingPort.load(); }
+    /** Why tracking is on but not listening, or empty. Not the audio thread. */
+    juce::String getHeadTrackingProblem() const;
+    vendrasolith::HeadTracker& getHeadTracker() noexcept { return headTracker; }
+    const vendrasolith::HeadTracker& getHeadTracker() const noexcept { return headTracker; }
+    /** The rotation the renderer follows now: the tracker's while it listens, a fixed one
+        given by setFixedHeadOrientation, or none. Any thread. */
+    vendrasolith::HeadRotation currentHeadRotation() const noexcept;
+    /** For the offline renderer: a head orientation to render with in place of a tracker's,
+        from the next block on (nothing: none). Call between blocks on the processing thread. */
+    void setFixedHeadOrientation (std::optional<vendrasolith::HeadOrientation> orientation) noexcept;
+
     void setBassBoostStep (int step) noexcept { bassBoost.setStep (step); }
     int getBassBoostStep() const noexcept { return bassBoost.getStep(); }
 
@@ -175,6 +199,14 @@ private:
     std::atomic<int> inputConfiguration { kNotChosen };
     vendrasolith::BassBoostStage bassBoost;
     std::atomic<int> guiIndex { 0 };
+
+    vendrasolith::HeadTracker headTracker;
+    std::atomic<bool> headTrackingOn { false };
+    std::atomic<int> headTrackingPort { vendrasolith::HeadTracker::kDefaultPort };
+    juce::CriticalSection headTrackingLock; // start and stop, never on the audio thread
+    juce::String headTrackingProblem;
+    std::atomic<bool> fixedHead { false };
+    std::atomic<float> fixedYaw { 0.0f }, fixedPitch { 0.0f }, fixedRoll { 0.0f };
     std::array<VantorParameter*, numParameters> parameters {};
 
     // The latency-matched dry signal and the fade to and from it (audio thread only).

@@ -49,6 +49,8 @@ public:
                        float& headAzimuthDegrees, float& headElevationDegrees) const noexcept;
 
     bool isIdentity() const noexcept;
+    bool operator== (const HeadRotation& other) const noexcept { return matrix == other.matrix; }
+    bool operator!= (const HeadRotation& other) const noexcept { return ! (*this == other); }
 
 private:
     using Matrix = std::array<std::array<double, 3>, 3>;
