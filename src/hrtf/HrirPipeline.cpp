@@ -111,15 +111,11 @@ size_t frameSizeFor (const MeasuredSet& set)
 // there: each response becomes a flat gain, the same for both ears of a feed, and a pure
 // delay fitted to the response's own corrected phase in the reference band, which keeps
 // the low-frequency interaural time difference as measured.
-std::vector<Spectrum> repairBass (const MeasuredSet& set, const ComplexFft& fft, const Frame& frame,
-                                  std::array<ResponseNotes, kNumResponses>& notes)
+/** The measuring loudspeaker's roll-off, estimated from the centre response, as a
+    minimum-phase filter. */
+Spectrum loudspeakerOf (const Spectrum& centre, const ComplexFft& fft, const Frame& frame)
 {
     const size_t n = frame.size;
-    std::vector<Spectrum> spectra;
-    for (int r = 0; r < kNumResponses; ++r)
-        spectra.push_back (transformOf (set.response (r), fft));
-
-    const Spectrum& centre = spectra[kCentre];
     const double centreLevel = meanMagnitude (centre, frame, kFlatLow, kFlatHigh);
     if (! (centreLevel > 0.0))
         throw HrtfError ("the centre response is silent in the bass");
@@ -133,56 +129,88 @@ std::vector<Spectrum> repairBass (const MeasuredSet& set, const ComplexFft& fft,
                      : hz >= kNoiseBelow ? std::min (1.0, std::abs (centre[k]) / centreLevel)
                                          : std::max (1e-6, atNoise * std::pow (hz / kNoiseBelow, 4));
     }
-    const Spectrum loudspeaker = minimumPhase (rollOff, fft);
+    return minimumPhase (rollOff, fft);
+}
+
+/** The low band of both ears of one direction: the geometric mean of their levels in the
+    reference band. */
+double lowBandLevel (const Spectrum& left, const Spectrum& right, const Frame& frame)
+{
+    return std::sqrt (meanMagnitude (left, frame, kFlatLow, kFlatHigh) * meanMagnitude (right, frame, kFlatLow, kFlatHigh));
+}
+
+/** One response with its bass repaired (see repairBass); `x` is the response as measured,
+    `spectrum` its transform, `label` names it in errors. */
+Spectrum repairResponse (const Spectrum& spectrum, const std::vector<double>& x, double level, const Spectrum& loudspeaker,
+                         const Frame& frame, ResponseNotes& notes, const std::string& label)
+{
+    const size_t n = frame.size;
+    if (! (level > 0.0))
+        throw HrtfError ("the responses of " + label + " are silent in the bass");
+    Spectrum corrected (n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const double undo = fadeOut (frame.binHz (k), kUndoFull, kUndoNone);
+        corrected[k] = spectrum[k] * (undo / loudspeaker[k] + (1.0 - undo));
+    }
+
+    // Delay: start from the onset, then fit the remaining phase (small, so no
+    // unwrapping) with a line through the origin.
+    const double peak = std::fabs (x[(size_t) loudestTap (x, 0, x.size())]);
+    int onset = 0;
+    while (std::fabs (x[(size_t) onset]) < kOnsetFraction * peak)
+        ++onset;
+    double num = 0.0, den = 0.0;
+    for (size_t k = 0; k <= n / 2; ++k)
+    {
+        if (frame.binHz (k) < kFlatLow || frame.binHz (k) > kFlatHigh)
+            continue;
+        const double w = 2.0 * kPi * double (k) / double (n);
+        num += w * std::arg (corrected[k] * std::polar (1.0, w * onset));
+        den += w * w;
+    }
+    const double delay = onset - num / den;
+    if (std::fabs (delay - onset) > kMaxDelayFromOnset * frame.rate)
+        throw HrtfError ("the low-frequency delay of " + label + " does not fit its onset: the bass of the measurement is unusable");
+
+    Spectrum y (n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const double low = fadeOut (frame.binHz (k), kCrossLow, kCrossHigh);
+        const double signedK = k <= n / 2 ? double (k) : double (k) - double (n);
+        const Complex flat = std::polar (level, -2.0 * kPi * signedK * delay / double (n));
+        y[k] = (1.0 - low) * corrected[k] + low * flat;
+    }
+    notes.lowBandGain = level;
+    notes.lowBandDelay = delay;
+    notes.onset = onset;
+    return y;
+}
+
+// Puts back the bass the measuring loudspeaker took away.
+// Above the crossover, the loudspeaker's roll-off (estimated from the centre response)
+// is divided out as a minimum-phase filter, faded out above 1 kHz; this also removes its
+// phase lead, so both bands agree where they overlap and the low band's delay can be read
+// off the phase. Below, the measurement is useless, but a head is acoustically small
+// there: each response becomes a flat gain, the same for both ears of a feed, and a pure
+// delay fitted to the response's own corrected phase in the reference band, which keeps
+// the low-frequency interaural time difference as measured.
+std::vector<Spectrum> repairBass (const MeasuredSet& set, const ComplexFft& fft, const Frame& frame,
+                                  std::array<ResponseNotes, kNumResponses>& notes)
+{
+    std::vector<Spectrum> spectra;
+    for (int r = 0; r < kNumResponses; ++r)
+        spectra.push_back (transformOf (set.response (r), fft));
+
+    const Spectrum loudspeaker = loudspeakerOf (spectra[kCentre], fft, frame);
 
     std::vector<Spectrum> out;
     for (int r = 0; r < kNumResponses; ++r)
     {
         const int f = r % kNumFeeds;
-        const double level = std::sqrt (meanMagnitude (spectra[(size_t) f], frame, kFlatLow, kFlatHigh)
-                                        * meanMagnitude (spectra[(size_t) (kNumFeeds + f)], frame, kFlatLow, kFlatHigh));
-        if (! (level > 0.0))
-            throw HrtfError (std::string ("the responses of feed ") + feedLabel (f) + " are silent in the bass");
-        Spectrum corrected (n);
-        for (size_t k = 0; k < n; ++k)
-        {
-            const double undo = fadeOut (frame.binHz (k), kUndoFull, kUndoNone);
-            corrected[k] = spectra[(size_t) r][k] * (undo / loudspeaker[k] + (1.0 - undo));
-        }
-
-        // Delay: start from the onset, then fit the remaining phase (small, so no
-        // unwrapping) with a line through the origin.
-        const std::vector<double>& x = set.response (r);
-        const double peak = std::fabs (x[(size_t) loudestTap (x, 0, x.size())]);
-        int onset = 0;
-        while (std::fabs (x[(size_t) onset]) < kOnsetFraction * peak)
-            ++onset;
-        double num = 0.0, den = 0.0;
-        for (size_t k = 0; k <= n / 2; ++k)
-        {
-            if (frame.binHz (k) < kFlatLow || frame.binHz (k) > kFlatHigh)
-                continue;
-            const double w = 2.0 * kPi * double (k) / double (n);
-            num += w * std::arg (corrected[k] * std::polar (1.0, w * onset));
-            den += w * w;
-        }
-        const double delay = onset - num / den;
-        if (std::fabs (delay - onset) > kMaxDelayFromOnset * frame.rate)
-            throw HrtfError (std::string ("the low-frequency delay of feed ") + feedLabel (f)
-                             + " does not fit its onset: the bass of the measurement is unusable");
-
-        Spectrum y (n);
-        for (size_t k = 0; k < n; ++k)
-        {
-            const double low = fadeOut (frame.binHz (k), kCrossLow, kCrossHigh);
-            const double signedK = k <= n / 2 ? double (k) : double (k) - double (n);
-            const Complex flat = std::polar (level, -2.0 * kPi * signedK * delay / double (n));
-            y[k] = (1.0 - low) * corrected[k] + low * flat;
-        }
-        out.push_back (std::move (y));
-        notes[(size_t) r].lowBandGain = level;
-        notes[(size_t) r].lowBandDelay = delay;
-        notes[(size_t) r].onset = onset;
+        const double level = lowBandLevel (spectra[(size_t) f], spectra[(size_t) (kNumFeeds + f)], frame);
+        out.push_back (repairResponse (spectra[(size_t) r], set.response (r), level, loudspeaker, frame, notes[(size_t) r],
+                                       std::string ("feed ") + feedLabel (f)));
     }
     return out;
 }
@@ -452,6 +480,137 @@ ResponseTable tableForRate (const float* values, int taps, double fromRate, doub
     settings.sampleRate = toRate;
     settings.taps = std::min (tapsAtRate (taps, fromRate, toRate), ConvolutionFilters::kLongestResponse);
     return resampleTable (values, taps, fromRate, settings);
+}
+
+SphereResponses makeSphereResponses (const MeasuredSet& set, const std::vector<SphereResponses::Direction>& directions,
+                                     int span)
+{
+    if (set.measurements.size() != 2 * directions.size())
+        throw HrtfError ("the sphere needs a direction for every pair of measurements");
+
+    // The table itself gives the common shift and the ears' gains.
+    PipelineSettings settings;
+    settings.sampleRate = set.sampleRate;
+    const ResponseTable table = makeResponseTable (set, settings);
+
+    const Frame frame { frameSizeFor (set), set.sampleRate };
+    const ComplexFft fft (frame.size);
+    const Spectrum loudspeaker = loudspeakerOf (transformOf (set.response (kCentre), fft), fft, frame);
+    const Spectrum inverse = diffuseFieldInverse (set, fft, frame);
+    const size_t n = frame.size;
+
+    struct Processed
+    {
+        Spectrum spectrum;
+        double delay; // from time zero, samples
+    };
+    std::vector<Processed> processed;
+    processed.reserve (set.measurements.size());
+    for (size_t d = 0; d < directions.size(); ++d)
+    {
+        const auto& left = set.measurements[2 * d];
+        const auto& right = set.measurements[2 * d + 1];
+        const Spectrum spectra[kNumEars] = { transformOf (left, fft), transformOf (right, fft) };
+        const double level = lowBandLevel (spectra[0], spectra[1], frame);
+        for (int ear = 0; ear < kNumEars; ++ear)
+        {
+            ResponseNotes notes;
+            auto y = repairResponse (spectra[ear], ear == 0 ? left : right, level, loudspeaker, frame, notes,
+                                     "measurement " + std::to_string (d));
+            for (size_t k = 0; k < n; ++k)
+                y[k] *= inverse[k];
+            processed.push_back ({ std::move (y), notes.lowBandDelay });
+        }
+    }
+
+    double earliest = 1e300, latest = -1e300;
+    for (const auto& p : processed)
+    {
+        earliest = std::min (earliest, p.delay - table.shift);
+        latest = std::max (latest, p.delay - table.shift);
+    }
+    SphereResponses sphere;
+    sphere.sampleRate = set.sampleRate;
+    sphere.shift = table.shift;
+    sphere.lead = std::max (0, (int) std::floor (earliest));
+    sphere.taps = span - ((int) std::ceil (latest) - sphere.lead);
+    if (sphere.taps <= sphere.lead + kFadeTaps)
+        throw HrtfError ("the delays of the sphere's responses spread too far for " + std::to_string (span) + " taps");
+    sphere.directions = directions;
+
+    for (size_t d = 0; d < directions.size(); ++d)
+    {
+        std::array<double, kNumEars> delays {};
+        for (int ear = 0; ear < kNumEars; ++ear)
+        {
+            auto& p = processed[2 * d + (size_t) ear];
+            // Advance by the fraction of a sample first, then cut from the whole sample.
+            const double advance = p.delay - sphere.lead;
+            const double whole = std::floor (advance);
+            const double fraction = advance - whole;
+            for (size_t k = 0; k < n; ++k)
+            {
+                const double signedK = k <= n / 2 ? double (k) : double (k) - double (n);
+                p.spectrum[k] *= std::polar (1.0, 2.0 * kPi * signedK * fraction / double (n));
+            }
+            const TimedResponse timed = timeLineOf (std::move (p.spectrum), fft);
+            std::vector<double> aligned ((size_t) sphere.taps, 0.0);
+            for (int t = 0; t < sphere.taps; ++t)
+            {
+                const long i = timed.origin + (long) whole + t;
+                const double v = i >= 0 && i < (long) timed.samples.size() ? timed.samples[(size_t) i] : 0.0;
+                const int k = t - (sphere.taps - kFadeTaps);
+                const double w = k < 0 ? 1.0 : 0.5 * (1.0 + std::cos (kPi * (k + 1) / (kFadeTaps + 1)));
+                aligned[(size_t) t] = v * w * table.gains[(size_t) ear];
+            }
+            if (! std::all_of (aligned.begin(), aligned.end(), [] (double v) { return std::isfinite (v); }))
+                throw HrtfError ("the processed responses are not finite");
+            sphere.aligned.push_back (std::move (aligned));
+            delays[(size_t) ear] = p.delay - table.shift;
+        }
+        sphere.delays.push_back (delays);
+    }
+    return sphere;
+}
+
+SphereSet sphereForRate (const SphereSet& sphere, double toRate)
+{
+    if (! (toRate > 0.0) || ! std::isfinite (toRate) || toRate < 8000.0 || toRate > 384000.0)
+        throw HrtfError ("no sphere for a sample rate of " + std::to_string (toRate) + " Hz");
+    if (toRate == sphere.sampleRate())
+        return sphere;
+
+    const Resampler resampler (sphere.sampleRate(), toRate);
+    const double ratio = toRate / sphere.sampleRate();
+    std::vector<SphereSet::Measurement> measurements;
+    std::vector<float> aligned;
+    int taps = 0, lead = 0;
+    for (int m = 0; m < sphere.size(); ++m)
+    {
+        auto point = sphere.measurement (m);
+        for (int ear = 0; ear < kNumEars; ++ear)
+        {
+            TimedResponse response;
+            response.samples.assign (sphere.aligned (m, ear), sphere.aligned (m, ear) + sphere.taps());
+            response.origin = sphere.lead();
+            const TimedResponse out = resampler.process (response);
+            if (m == 0 && ear == 0)
+            {
+                taps = (int) out.samples.size();
+                lead = out.origin;
+            }
+            if ((int) out.samples.size() != taps || out.origin != lead)
+                throw HrtfError ("the sphere's responses came out of the resampler unlike each other");
+            for (const double v : out.samples)
+                aligned.push_back ((float) v);
+            point.delays[(size_t) ear] = (float) ((double) point.delays[(size_t) ear] * ratio);
+        }
+        measurements.push_back (point);
+    }
+    SphereSet result (toRate, taps, lead, std::move (measurements), std::move (aligned));
+    if (kConvolutionHop + result.longestSpan() - 1 > RealFft::kLargestSize)
+        throw HrtfError ("the sphere's responses are too long for the convolver at " + std::to_string (toRate) + " Hz");
+    return result;
 }
 
 std::vector<double> diffuseFieldDb (const MeasuredSet& set, const std::vector<double>& hz)

@@ -2,6 +2,7 @@
 
 #include "MeasuredSet.h"
 #include "Resampler.h"
+#include "SphereSet.h"
 
 #include <array>
 #include <stdexcept>
@@ -91,6 +92,42 @@ int tapsAtRate (int taps, double fromRate, double toRate, int peakTap = kPeakTap
     end of their tail, with the fade). At its own rate the table comes back as it is.
     Throws HrtfError (a rate too low to hold a table). */
 ResponseTable tableForRate (const float* values, int taps, double fromRate, double toRate);
+
+/** The whole measured sphere through the same processing as the table (makeResponseTable
+    at 44.1 kHz or whatever rate the set has): per direction and ear, the low band's delay in
+    taps of the table (the bass repair's fitted delay, after the table's common shift) and
+    the processed response advanced by that delay less `lead`, so every aligned response
+    has its delay at tap `lead`: a response of the table is its aligned response delayed by
+    delay − lead. The table's gains apply, so at the ring's directions the responses are
+    the table's own. Lead and length are chosen so that every response with its delay fits
+    in `span` taps (257: a 1024-point transform of a 768-sample hop). Throws HrtfError. */
+struct SphereResponses
+{
+    struct Direction
+    {
+        double azimuth = 0.0;   // degrees clockwise from ahead
+        double elevation = 0.0; // degrees up
+    };
+
+    double sampleRate = 0.0;
+    int taps = 0;
+    int lead = 0;
+    int shift = 0;
+    std::vector<Direction> directions;
+    std::vector<std::array<double, kNumEars>> delays;
+    std::vector<std::vector<double>> aligned; // per direction, left then right
+};
+
+SphereResponses makeSphereResponses (const MeasuredSet& set, const std::vector<SphereResponses::Direction>& directions,
+                                     int span = 257);
+
+/** A sphere (such as the embedded one) for a session at another rate: every aligned
+    response resampled as tableForRate resamples the table (band-limited, time zero kept),
+    every delay scaled to the new rate. At its own rate the sphere comes back as it is.
+    Off the audio thread: make the renderer's filters from it (SphereFilters) and hand them
+    over with BinauralRenderer::queueSphere. Throws HrtfError (a rate no sphere can be made
+    for, or whose responses would not fit the convolver). */
+SphereSet sphereForRate (const SphereSet& sphere, double toRate);
 
 /** Diffuse-field response of a set (power average over every measurement, both ears),
     as a magnitude in dB at `hz`, regularised at the band edges as the equaliser uses it

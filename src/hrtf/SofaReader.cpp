@@ -200,6 +200,17 @@ SofaSet readSofaFile (const std::string& path)
     set.length = (int) (h->N + longestDelay);
     set.measurements.reserve ((size_t) h->M * 2);
     for (unsigned m = 0; m < h->M; ++m)
+    {
+        const float* p = h->SourcePosition.values + 3 * m;
+        const double x = p[0], y = p[1], z = p[2];
+        MeasuredPosition position;
+        position.distance = std::sqrt (x * x + y * y + z * z);
+        const double azimuth = -std::atan2 (y, x) * 180.0 / kPi;
+        position.azimuth = azimuth < 0.0 ? azimuth + 360.0 : azimuth;
+        position.elevation = std::atan2 (z, std::sqrt (x * x + y * y)) * 180.0 / kPi;
+        result.positions.push_back (position);
+    }
+    for (unsigned m = 0; m < h->M; ++m)
         for (unsigned ear = 0; ear < 2; ++ear)
         {
             const unsigned receiver = ear; // SOFA's receiver 0 is the left ear (checked above)

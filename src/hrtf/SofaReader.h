@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vendrasolith::hrtf
 {
@@ -23,10 +24,20 @@ struct FeedMatch
     double elevation = 0.0;
 };
 
+/** Where a measurement was made from. */
+struct MeasuredPosition
+{
+    double azimuth = 0.0;   // degrees clockwise from ahead, 0 … 360
+    double elevation = 0.0; // degrees up
+    double distance = 0.0;
+};
+
 struct SofaSet
 {
     MeasuredSet set;
     std::array<FeedMatch, kNumFeeds> matches {};
+    /** One per source position: the set's measurements 2m (left ear) and 2m + 1 (right). */
+    std::vector<MeasuredPosition> positions;
 };
 
 /** Ring directions may be this far from the nearest measured direction; the nearest

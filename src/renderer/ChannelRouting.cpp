@@ -15,14 +15,14 @@ ChannelRouting ChannelRouting::of (int configuration) noexcept
 
 bool ChannelRouting::isValid() const noexcept
 {
-    if (channelCount < 0 || channelCount > kNumFeeds)
+    if (channelCount < 0 || channelCount > kMaxInputChannels)
         return false;
 
-    std::array<bool, SlotPanner::kNumSlots> taken {};
+    std::array<bool, kNumSlots> taken {};
     for (int c = 0; c < channelCount; ++c)
     {
         const int slot = slotOfChannel[(size_t) c];
-        if (slot < 0 || slot >= SlotPanner::kNumSlots || taken[(size_t) slot])
+        if (slot < 0 || slot >= kNumSlots || taken[(size_t) slot])
             return false;
         taken[(size_t) slot] = true;
     }
@@ -30,12 +30,33 @@ bool ChannelRouting::isValid() const noexcept
     for (const float direction : slotDirections)
         if (! std::isfinite (direction))
             return false;
+    for (const auto& direction : heightDirections)
+        if (! std::isfinite (direction.azimuthDegrees) || ! std::isfinite (direction.elevationDegrees))
+            return false;
     return true;
+}
+
+bool ChannelRouting::readsHeights() const noexcept
+{
+    for (int c = 0; c < channelCount && c < kMaxInputChannels; ++c)
+        if (slotOfChannel[(size_t) c] >= kNumBedSlots)
+            return true;
+    return false;
+}
+
+ChannelDirection ChannelRouting::directionOfSlot (int slot) const noexcept
+{
+    if (slot >= 0 && slot < kNumBedSlots)
+        return { slotDirections[(size_t) slot], 0.0f };
+    if (slot >= kNumBedSlots && slot < kNumSlots)
+        return heightDirections[(size_t) (slot - kNumBedSlots)];
+    return {};
 }
 
 bool ChannelRouting::operator== (const ChannelRouting& other) const noexcept
 {
-    if (channelCount != other.channelCount || slotDirections != other.slotDirections)
+    if (channelCount != other.channelCount || slotDirections != other.slotDirections
+        || heightDirections != other.heightDirections)
         return false;
     for (int c = 0; c < channelCount; ++c)
         if (slotOfChannel[(size_t) c] != other.slotOfChannel[(size_t) c])

@@ -9,6 +9,9 @@ constexpr int kMaxBlockSize = 8192;
 /** Feeds of the virtual loudspeaker ring, in the 7.1 order L R C LFE Lsr Rsr Lss Rss. */
 constexpr int kNumFeeds = 8;
 
+/** The most host channels an input configuration or routing reads (7.1.4). */
+constexpr int kMaxInputChannels = 12;
+
 /** Binaural outputs: 0 left ear, 1 right ear. */
 constexpr int kNumEars = 2;
 

@@ -18,7 +18,7 @@ namespace
 struct RendererFixture
 {
     explicit RendererFixture (int configuration, int blockSize = 8192)
-        : renderer (std::make_unique<BinauralRenderer>()), channels (8, std::vector<float> ((size_t) blockSize, 0.0f))
+        : renderer (std::make_unique<BinauralRenderer>()), channels (kMaxInputChannels, std::vector<float> ((size_t) blockSize, 0.0f))
     {
         renderer->setPanGain (4.0f);
         renderer->setInputConfiguration (configuration);
@@ -26,8 +26,8 @@ struct RendererFixture
 
     void render (int numInputs, int numSamples)
     {
-        float* ptrs[8];
-        for (int c = 0; c < 8; ++c)
+        float* ptrs[kMaxInputChannels];
+        for (int c = 0; c < kMaxInputChannels; ++c)
             ptrs[c] = channels[(size_t) c].data();
         renderer->render (ptrs, ptrs, numInputs, numSamples);
     }
@@ -62,26 +62,29 @@ TEST (InputConfigurationTable, EveryHostChannelLandsInItsSlot)
     const std::vector<std::vector<int>> expectedMaps {
         { 2 }, { 0, 1 }, { 0, 1, 2, 5, 4, 6 }, { 0, 2, 1, 4, 6, 5 }, { 2, 0, 1, 4, 6, 5 },
         { 0, 1, 2, 5, 4, 6, 3, 7 }, { 0, 2, 1, 3, 7, 4, 6, 5 }, { 2, 0, 1, 3, 7, 4, 6, 5 },
-        { 0, 1, 4, 6, 2, 5 }, { 0, 1, 4, 6, 2, 5, 3, 7 } };
+        { 0, 1, 4, 6, 2, 5 }, { 0, 1, 4, 6, 2, 5, 3, 7 },
+        { 0, 1, 2, 5, 4, 6, 8, 9, 10, 11 }, { 0, 1, 2, 5, 4, 6, 3, 7, 8, 9, 10, 11 } };
 
-    for (int value : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 10 })
+    for (int value : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 12 })
     {
         const auto& map = expectedMaps[(size_t) (InputConfiguration::isValid (value) ? value : 5)];
         const int count = (int) map.size();
         EXPECT_EQ (InputConfiguration::get (value).channelCount, count);
 
         RendererFixture f (value, 64);
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < kMaxInputChannels; ++c)
             std::fill (f.channels[(size_t) c].begin(), f.channels[(size_t) c].end(), (float) (c + 1));
         f.render (count, 64);
 
-        std::vector<float> expectedSlot (8, 0.0f);
+        std::vector<float> expectedSlot (kNumSlots, 0.0f);
         for (int c = 0; c < count; ++c)
             expectedSlot[(size_t) map[(size_t) c]] = (float) (c + 1);
-        for (int slot = 0; slot < 8; ++slot)
+        for (int slot = 0; slot < kNumSlots; ++slot)
             EXPECT_EQ (f.renderer->slotSamples (slot)[10], expectedSlot[(size_t) slot]) << "configuration " << value << " slot " << slot;
     }
     EXPECT_STREQ (InputConfiguration::get (8).label, "L R Lsr Rsr C LFE");
+    for (int value = 0; value < InputConfiguration::kCount; ++value)
+        EXPECT_EQ (InputConfiguration::isHeightLayout (value), value >= 10) << value;
 }
 
 TEST (BinauralRenderer, ChangingConfigurationSilencesSlotsItNoLongerReads)
@@ -326,7 +329,7 @@ private:
     SpeakerRing ring;
     SlotPanner panner { ring };
     std::vector<std::vector<float>> slots, feeds;
-    std::array<int, 8> map = InputConfiguration::get (0).map;
+    std::array<int, kMaxInputChannels> map = InputConfiguration::get (0).map;
 };
 
 TEST (BinauralRenderer, SkippingSilenceChangesNoSample)

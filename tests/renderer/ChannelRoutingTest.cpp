@@ -90,17 +90,20 @@ TEST (ChannelRouting, AnInvalidRoutingIsReadAsTheFallbackConfiguration)
     auto twoInOneSlot = ChannelRouting::of (1);
     twoInOneSlot.slotOfChannel[1] = 0;
     auto slotPastTheEnd = ChannelRouting::of (1);
-    slotPastTheEnd.slotOfChannel[0] = 8;
+    slotPastTheEnd.slotOfChannel[0] = kNumSlots;
     auto negativeSlot = ChannelRouting::of (1);
     negativeSlot.slotOfChannel[0] = -1;
-    auto nineChannels = ChannelRouting::of (5);
-    nineChannels.channelCount = 9;
+    auto thirteenChannels = ChannelRouting::of (11);
+    thirteenChannels.channelCount = kMaxInputChannels + 1;
     auto noDirection = ChannelRouting::of (1);
     noDirection.slotDirections[4] = std::numeric_limits<float>::quiet_NaN();
+    auto noElevation = ChannelRouting::of (1);
+    noElevation.heightDirections[2].elevationDegrees = std::numeric_limits<float>::infinity();
 
-    for (const auto& c : { Case { "two channels in one slot", twoInOneSlot }, Case { "slot 8", slotPastTheEnd },
-                           Case { "slot -1", negativeSlot }, Case { "nine channels", nineChannels },
-                           Case { "a direction that is not a number", noDirection } })
+    for (const auto& c : { Case { "two channels in one slot", twoInOneSlot }, Case { "slot 12", slotPastTheEnd },
+                           Case { "slot -1", negativeSlot }, Case { "thirteen channels", thirteenChannels },
+                           Case { "a direction that is not a number", noDirection },
+                           Case { "a height that is not a number", noElevation } })
     {
         SCOPED_TRACE (c.what);
         EXPECT_FALSE (c.routing.isValid());

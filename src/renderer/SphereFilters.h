@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ChannelDirection.h"
+#include "RealFft.h"
+#include "SphereSet.h"
+
+#include <memory>
+
+namespace vendrasolith
+{
+/** How one input slot is heard in precise mode: its direct image at full weight and its
+    alternate image (the one Width sends the long way round) at alternateWeight, both at
+    gain. At Width 1 both images sit on the slot's own direction. */
+struct SourceImages
+{
+    ChannelDirection direct;
+    ChannelDirection alternate;
+    float alternateWeight = 0.0f;
+    float gain = 0.0f;
+
+    bool operator== (const SourceImages& o) const noexcept
+    {
+        return direct == o.direct && alternate == o.alternate && alternateWeight == o.alternateWeight && gain == o.gain;
+    }
+    bool operator!= (const SourceImages& o) const noexcept { return ! (*this == o); }
+};
+
+/** The spectra of a sphere's aligned responses, for the smallest transform that convolves
+    a hop of 768 samples with its longest response in one go (1024 points at 44.1 kHz), and
+    from them the two ears' filter spectra of any direction. Making one transforms every
+    response and allocates: do it off the audio thread. Immutable, so renderers share it. */
+class SphereFilters
+{
+public:
+    SphereFilters (const SphereSet& set, FftBackend backend);
+
+    SphereFilters (const SphereFilters&) = delete;
+    SphereFilters& operator= (const SphereFilters&) = delete;
+
+    /** The embedded sphere's filters, made once per backend and shared (thread-safe). */
+    static std::shared_ptr<const SphereFilters> embedded (FftBackend backend);
+
+    int transformSize() const noexcept { return size; }
+    int numBins() const noexcept { return size / 2 + 1; }
+    double sampleRate() const noexcept { return rate; }
+    const SphereSet& sphere() const noexcept { return set; }
+
+    /** Writes both ears' spectra (numBins() bins each) of a source: gain × (the responses of
+        its direct direction + alternateWeight × those of its alternate direction), each
+        interpolated from the measurements around it. No allocation; any thread. */
+    void makeFilters (const SourceImages& source, Complex* left, Complex* right) const noexcept;
+
+private:
+    void addImage (ChannelDirection direction, float gain, Complex* const* ears, bool overwrite) const noexcept;
+    const Complex* spectrum (int m, int ear) const noexcept { return spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride; }
+
+    SphereSet set;
+    double rate;
+    int size;
+    size_t stride;
+    AlignedBuffer<Complex> spectra;
+};
+} // namespace vendrasolith
