@@ -50,6 +50,8 @@ void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Only while on, so that every state without the option reads as it always has.
     if (isTrueRate())
         root.createNewChildElement ("trueRate")->addTextElement ("1");
+    if (isPrecise())
+        root.createNewChildElement ("precise")->addTextElement ("1");
 
     writeStateBlock (root, destData);
 }
@@ -60,8 +62,8 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! reading.entries)
         return;
 
-    // The option is written only while on, so a state without it was saved with it off.
-    bool restoredTrueRate = false;
+    // The options are written only while on, so a state without one was saved with it off.
+    bool restoredTrueRate = false, restoredPrecise = false;
 
     for (const auto& entry : *reading.entries)
     {
@@ -80,8 +82,11 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             setGuiIndex (truncateToInt (number));
         else if (tag.equalsIgnoreCase ("trueRate"))
             restoredTrueRate = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("precise"))
+            restoredPrecise = truncateToInt (number) != 0;
     }
     setTrueRate (restoredTrueRate);
+    setPrecise (restoredPrecise);
 
     // An LV2 host knows parameter values only from what the plug-in announces.
     if (wrapperType == wrapperType_LV2)
