@@ -1,11 +1,13 @@
 #include "SphereFilters.h"
 
 #include "ConvolutionFilters.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace vendrasolith
 {
@@ -41,13 +43,26 @@ SphereFilters::SphereFilters (const SphereSet& sphereSet, FftBackend backend)
     if (kConvolutionHop + set.longestSpan() - 1 > size)
         throw std::invalid_argument ("the sphere's responses are too long for the convolver");
 
+    // The responses' delays are fractions of a sample: turned by them, whatever the
+    // responses hold next to half the rate would ring for hundreds of samples either side
+    // (a delay can only be fractional for what lies below half the rate). So the last
+    // stretch before half the rate fades out, from 0.43 of the rate (19 kHz at 44.1 kHz).
+    const int bins = numBins();
+    const int fadeFrom = (int) std::floor (0.86 * (bins - 1));
+    std::vector<float> fade ((size_t) bins, 1.0f);
+    for (int k = fadeFrom; k < bins; ++k)
+        fade[(size_t) k] = (float) (0.5 + 0.5 * std::cos (kPi * (k - fadeFrom) / (double) (bins - 1 - fadeFrom)));
+
     RealFft fft (backend, size);
     AlignedBuffer<float> padded ((size_t) size);
     for (int m = 0; m < set.size(); ++m)
         for (int ear = 0; ear < kNumEars; ++ear)
         {
             std::copy_n (set.aligned (m, ear), set.taps(), padded.data());
-            fft.forward (padded.data(), spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride);
+            Complex* s = spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride;
+            fft.forward (padded.data(), s);
+            for (int k = fadeFrom; k < bins; ++k)
+                s[k] = { s[k].re * fade[(size_t) k], s[k].im * fade[(size_t) k] };
         }
 }
 
@@ -77,6 +92,50 @@ void SphereFilters::makeFilters (const SourceImages& source, Complex* left, Comp
     addImage (source.alternate, gain * alternate, ears, false);
 }
 
+namespace
+{
+/** Per bin, the weighted sums of the neighbours' spectra and of their powers. */
+VENDRASOLITH_VECTOR_CLONES
+void sumNeighbours (const Complex* const* from, const float* weights, int count, Complex* __restrict sum,
+                    float* __restrict power, int bins) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const Complex* __restrict a = from[j];
+        const float w = weights[j];
+        if (j == 0)
+        {
+            for (int k = 0; k < bins; ++k)
+            {
+                sum[k] = { w * a[k].re, w * a[k].im };
+                power[k] = w * (a[k].re * a[k].re + a[k].im * a[k].im);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < bins; ++k)
+            {
+                sum[k].re += w * a[k].re;
+                sum[k].im += w * a[k].im;
+                power[k] += w * (a[k].re * a[k].re + a[k].im * a[k].im);
+            }
+        }
+    }
+}
+
+/** Turns the power into the factor that gives the summed spectrum that power. */
+VENDRASOLITH_VECTOR_CLONES
+void levelFactors (const Complex* __restrict sum, float* __restrict power, int bins) noexcept
+{
+    constexpr float tiny = 1.0e-20f;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float summed = sum[k].re * sum[k].re + sum[k].im * sum[k].im;
+        power[k] = summed > tiny ? std::sqrt (power[k] / summed) : 1.0f;
+    }
+}
+} // namespace
+
 void SphereFilters::addImage (ChannelDirection direction, float gain, Complex* const* ears, bool overwrite) const noexcept
 {
     const auto n = set.neighboursOf (direction);
@@ -85,36 +144,39 @@ void SphereFilters::addImage (ChannelDirection direction, float gain, Complex* c
     // one it holds whole (the measurements never need it).
     const double latest = (double) (size - kConvolutionHop + 1 - set.taps());
 
+    alignas (RealFft::kAlignment) std::array<Complex, RealFft::kLargestSize / 2 + 1> sum;
+    alignas (RealFft::kAlignment) std::array<float, RealFft::kLargestSize / 2 + 1> factor;
+
     for (int ear = 0; ear < kNumEars; ++ear)
     {
         double delay = 0.0;
-        for (int j = 0; j < n.count; ++j)
-            delay += (double) n.weight[(size_t) j] * set.measurement (n.measurement[(size_t) j]).delays[(size_t) ear];
-        const double shift = std::clamp (delay - set.lead(), 0.0, latest);
-
         std::array<const Complex*, SphereSet::kMaxNeighbours> from {};
         std::array<float, SphereSet::kMaxNeighbours> w {};
         for (int j = 0; j < n.count; ++j)
         {
+            delay += (double) n.weight[(size_t) j] * set.measurement (n.measurement[(size_t) j]).delays[(size_t) ear];
             from[(size_t) j] = spectrum (n.measurement[(size_t) j], ear);
             w[(size_t) j] = n.weight[(size_t) j];
         }
+        const double shift = std::clamp (delay - set.lead(), 0.0, latest);
 
-        // The aligned responses' weighted sum, delayed by a phase that turns bin by bin.
+        // Aligned, the neighbours' spectra add without a comb in the lower bands; higher up,
+        // where their fine structure differs, the sum could still cancel, so each bin keeps
+        // the sum's phase at the neighbours' weighted power.
+        sumNeighbours (from.data(), w.data(), n.count, sum.data(), factor.data(), bins);
+        levelFactors (sum.data(), factor.data(), bins);
+
+        // Then delayed, by a phase that turns bin by bin.
         const double angle = -2.0 * kPi * shift / (double) size;
         const double stepRe = std::cos (angle), stepIm = std::sin (angle);
         double turnRe = gain, turnIm = 0.0;
         Complex* out = ears[ear];
         for (int k = 0; k < bins; ++k)
         {
-            float re = 0.0f, im = 0.0f;
-            for (int j = 0; j < n.count; ++j)
-            {
-                re += w[(size_t) j] * from[(size_t) j][k].re;
-                im += w[(size_t) j] * from[(size_t) j][k].im;
-            }
-            const float yRe = (float) (re * turnRe - im * turnIm);
-            const float yIm = (float) (re * turnIm + im * turnRe);
+            const double re = (double) (sum[(size_t) k].re * factor[(size_t) k]);
+            const double im = (double) (sum[(size_t) k].im * factor[(size_t) k]);
+            const auto yRe = (float) (re * turnRe - im * turnIm);
+            const auto yIm = (float) (re * turnIm + im * turnRe);
             if (overwrite)
                 out[k] = { yRe, yIm };
             else
