@@ -322,7 +322,8 @@ TEST (DeclaredLayout, InCubaseTheDeclaredLayoutDecidesAtEveryPrepareWhateverWasC
 TEST (DeclaredLayout, AnLv2BundlesPortsAreReadByTheLoudspeakersTheyAreDesignated)
 {
     // Each LV2 bundle's binary has the input layout its ports are designated with, set as the
-    // framework's client sets it; 7.1 comes sides first, which no configuration reads.
+    // framework's client sets it: each count's default order, the order of WAV files, in
+    // which the configuration a bare count chooses reads the channels by position.
     for (const int inputs : { 1, 2, 6, 8 })
     {
         SCOPED_TRACE (inputs);
@@ -333,9 +334,10 @@ TEST (DeclaredLayout, AnLv2BundlesPortsAreReadByTheLoudspeakersTheyAreDesignated
         EXPECT_TRUE (lv2->readsDeclaredLayout());
         EXPECT_EQ (lv2->getInputConfiguration(), VantorAudioProcessor::kNotChosen);
 
-        auto vst3 = vst3On (juce::AudioChannelSet::canonicalChannelSet (inputs));
+        HostedProcessor byCount (inputs, 2);
+        byCount.prepare();
         const auto input = noise (inputs, 4096, 3);
-        const auto heard = render (*lv2, input), expected = render (*vst3, input);
+        const auto heard = render (*lv2, input), expected = render (*byCount.processor, input);
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < input.getNumSamples(); ++k)
                 ASSERT_EQ (heard.getSample (c, k), expected.getSample (c, k)) << "ear " << c << " sample " << k;
