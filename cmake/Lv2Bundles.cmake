@@ -11,6 +11,9 @@
 # VENDRASOLITH_LV2_BUNDLES (as "<target>|<uri>|<name>|<inputs>"), for the tests.
 set(VENDRASOLITH_LV2_SOURCE_DIR "${PROJECT_SOURCE_DIR}/src/plugin/lv2")
 
+# The client as the bundles compile it: the framework's, announcing parameter values.
+include(Lv2ClientPatch)
+
 # The framework's client includes this header for its URI, which each bundle defines itself.
 set(VENDRASOLITH_LV2_DEFINES_DIR "${PROJECT_BINARY_DIR}/lv2-client")
 file(WRITE "${VENDRASOLITH_LV2_DEFINES_DIR}/JuceLV2Defines.h"
@@ -24,8 +27,10 @@ function(vendrasolith_add_lv2_bundle target)
     endif()
   endforeach()
 
-  add_library(${target} MODULE)
+  add_library(${target} MODULE "${VENDRASOLITH_LV2_CLIENT_COPY}")
   target_link_libraries(${target} PRIVATE Vendrasolith juce::juce_audio_plugin_client_LV2)
+  set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+    PROPERTIES HEADER_FILE_ONLY TRUE)
   target_include_directories(${target} BEFORE PRIVATE "${VENDRASOLITH_LV2_DEFINES_DIR}")
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vendrasolith,INCLUDE_DIRECTORIES>)
   target_compile_definitions(${target} PRIVATE

@@ -8,8 +8,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 
 artefacts="$root/build/src/plugin/Vendrasolith_artefacts/Release"
-mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2"
+mkdir -p "$HOME/.vst" "$HOME/.lxvst" "$HOME/.vst3" "$HOME/.lv2"
+# VST 2.4 hosts on Linux look in ~/.vst or ~/.lxvst by default (Ardour only in the latter).
 cp "$artefacts/VST/libVendrasolith.so" "$HOME/.vst/Vendrasolith.so"
+cp "$artefacts/VST/libVendrasolith.so" "$HOME/.lxvst/Vendrasolith.so"
 rm -rf "$HOME/.vst3/Vendrasolith.vst3"
 cp -r "$artefacts/VST3/Vendrasolith.vst3" "$HOME/.vst3/"
 # One LV2 bundle per input layout: Vendrasolith (stereo), -Mono, -5.1 and -7.1.
@@ -30,7 +32,7 @@ Terminal=false
 Categories=AudioVideo;Audio;
 DESKTOP
 echo "Installed the VST3 plug-in to $HOME/.vst3/Vendrasolith.vst3"
-echo "Installed the VST 2.4 plug-in to $HOME/.vst/Vendrasolith.so"
+echo "Installed the VST 2.4 plug-in to $HOME/.vst/Vendrasolith.so and $HOME/.lxvst/Vendrasolith.so"
 echo "Installed the LV2 plug-ins to $HOME/.lv2: $(cd "$artefacts/LV2" && echo *.lv2)"
 echo "Installed the Standalone app to $HOME/.local/bin/Vendrasolith (with a menu entry)"
 echo

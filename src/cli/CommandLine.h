@@ -39,6 +39,7 @@ struct Options
     bool keepTail = false;
     std::string hrtfPath; // a SOFA file from --hrtf; empty for the built-in responses
     bool trueRate = false; // --true-rate
+    bool precise = false;  // --precise
 };
 
 /** Reads the arguments after the program name; throws UsageError. */

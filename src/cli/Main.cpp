@@ -53,7 +53,7 @@ int chooseConfiguration (const Options& options, int fileChannels)
     switch (fileChannels)
     {
         case 1: return 0;
-        case 2: case 6: case 8:
+        case 2: case 6: case 8: case 10: case 12:
             return VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::UnknownHost, fileChannels);
         default:
             throw UsageError ("cannot tell the layout of a " + std::to_string (fileChannels)
@@ -81,6 +81,7 @@ int render (const Options& options)
     if (! options.hrtfPath.empty())
         settings.headResponses = headResponsesFromSofa (options.hrtfPath, source->sampleRate(), options.trueRate, warn);
     settings.trueRate = options.trueRate;
+    settings.precise = options.precise;
 
     settings.angleDegrees = options.angleDegrees;
     settings.widthPercent = options.widthPercent;

@@ -145,6 +145,7 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
         processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);
     else
         processor->setTrueRate (settings.trueRate);
+    processor->setPrecise (settings.precise);
     processor->requestInputConfiguration (settings.configuration);
     processor->prepareToPlay (rate, blockSize);
 

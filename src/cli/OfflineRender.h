@@ -18,6 +18,7 @@ struct RenderSettings
     int blockSize = 4096;
     bool keepTail = false;
     bool trueRate = false;                      // the plug-in's rate option
+    bool precise = false;                       // the plug-in's rendering option
     std::optional<HeadResponses> headResponses; // none: the built-in table
 };
 

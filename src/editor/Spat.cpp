@@ -46,6 +46,13 @@ juce::Point<float> Spat::pointFor (float angle, float width) noexcept
              (float) ((1.0 - distance * std::cos (turn)) * 0.5) };
 }
 
+juce::Point<float> Spat::markFor (float azimuthDegrees, float elevationDegrees) noexcept
+{
+    const float azimuth = juce::degreesToRadians (azimuthDegrees);
+    const float distance = kRingRadius * std::cos (juce::degreesToRadians (elevationDegrees));
+    return { 150.0f + distance * std::sin (azimuth), 150.0f - distance * std::cos (azimuth) };
+}
+
 void Spat::updateFromMouse (const juce::MouseEvent& e)
 {
     posX = juce::jlimit (0.0f, 1.0f, (float) e.x / (float) getWidth());
@@ -118,4 +125,28 @@ void Spat::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xf65ec5da));
     g.fillPath (arcPath);
+
+    paintHeightMarks (g);
+}
+
+void Spat::paintHeightMarks (juce::Graphics& g) const
+{
+    if (processor == nullptr)
+        return;
+
+    // Bed channels sit on the ring the arc already shows; only those above it are marked.
+    constexpr float kAboveDegrees = 1.0f;
+    for (int channel = 0; channel < processor->getActiveInputCount(); ++channel)
+    {
+        const auto direction = processor->getChannelDirection (channel);
+        if (! (direction.elevationDegrees > kAboveDegrees) || ! std::isfinite (direction.azimuthDegrees))
+            continue;
+
+        const auto centre = markFor (direction.azimuthDegrees, direction.elevationDegrees);
+        const auto mark = juce::Rectangle<float> (2.0f * kMarkRadius, 2.0f * kMarkRadius).withCentre (centre);
+        g.setColour (juce::Colour (0x5ec5daf6));
+        g.fillEllipse (mark);
+        g.setColour (juce::Colour (0xf65ec5da));
+        g.drawEllipse (mark.reduced (1.0f), 2.0f);
+    }
 }

@@ -162,6 +162,14 @@ void VantorAudioProcessorEditor::resized()
 //==============================================================================
 void VantorAudioProcessorEditor::timerCallback()
 {
+    // A layout chosen in the options panel or by the host moves the height marks.
+    const std::pair<int, int> layout { vantorProcessor.getConfigurationInUse(), vantorProcessor.getActiveInputCount() };
+    if (layout != shownLayout)
+    {
+        shownLayout = layout;
+        spat->repaint();
+    }
+
     if (! vantorProcessor.isEditorRefreshPending())
         return;
 

@@ -17,6 +17,15 @@ struct HostFormat
         return type == juce::AudioProcessor::wrapperType_VST3 || type == juce::AudioProcessor::wrapperType_LV2;
     }
 
+    /** The framework's LV2 client knows only a bundle's input count and asks for that many
+        channels in the framework's own order (7.1 with the sides before the rears). LV2 hosts
+        connect ports by index, so the ports take the count's default order instead
+        (DeclaredLayout::defaultLayoutFor), the order every other format reads the count in. */
+    static bool laysInputsOutByCount (juce::AudioProcessor::WrapperType type) noexcept
+    {
+        return type == juce::AudioProcessor::wrapperType_LV2;
+    }
+
     /** VST3 hosts show parameter texts as the editor does (degrees, percent, decibels);
         VST 2.4 hosts and the projects saved with them keep the normalised value. */
     static bool showsParameterUnits (juce::AudioProcessor::WrapperType type) noexcept

@@ -58,6 +58,8 @@ void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Only while on, so that every state without the option reads as it always has.
     if (isTrueRate())
         root.createNewChildElement ("trueRate")->addTextElement ("1");
+    if (isPrecise())
+        root.createNewChildElement ("precise")->addTextElement ("1");
 
     // Head tracking: each setting only when it differs from a fresh instance's, so a state
     // without them reads as tracking off.
@@ -78,8 +80,8 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! reading.entries)
         return;
 
-    // The option is written only while on, so a state without it was saved with it off.
-    bool restoredTrueRate = false;
+    // The options are written only while on, so a state without one was saved with it off.
+    bool restoredTrueRate = false, restoredPrecise = false;
     bool restoredTracking = false;
     int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
     bool restoredInversions[std::size (headTrackingAxes)] {};
@@ -101,19 +103,14 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             setGuiIndex (truncateToInt (number));
         else if (tag.equalsIgnoreCase ("trueRate"))
             restoredTrueRate = truncateToInt (number) != 0;
-        else if (tag.equalsIgnoreCase ("headTracking"))
-            restoredTracking = truncateToInt (number) != 0;
-        else if (tag.equalsIgnoreCase ("headTrackingPort"))
-        {
-            const int port = truncateToInt (number);
-            restoredPort = port >= 1 && port <= 65535 ? port : vendrasolith::HeadTracker::kDefaultPort;
-        }
-
-        for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
-            if (tag.equalsIgnoreCase (headTrackingAxes[a].key))
-                restoredInversions[a] = truncateToInt (number) != 0;
+    // The options are written only while on, so a state without one was saved with it off.
+    bool restoredTrueRate = false, restoredPrecise = false;
+    bool restoredTracking = false;
+    int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
+    bool restoredInversions[std::size (headTrackingAxes)] {};
     }
     setTrueRate (restoredTrueRate);
+    setPrecise (restoredPrecise);
 
     for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
         headTracker.setInverted (headTrackingAxes[a].axis, restoredInversions[a]);

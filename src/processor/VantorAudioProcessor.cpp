@@ -5,6 +5,7 @@
 #include "VantorParameter.h"
 
 #include "HrirPipeline.h"
+#include "SphereFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,8 @@ constexpr std::array<ParameterInfo, VantorAudioProcessor::numParameters> paramet
     { "Angle", 0.0f }, { "Width", 1.0f }, { "Gain", 0.9f } } };
 
 /** The channel pairs hosts may run the plug-in with, in the order they are offered. */
-constexpr std::array<std::array<int, 2>, 6> channelPairs { { { 2, 2 }, { 1, 2 }, { 6, 2 }, { 6, 6 }, { 8, 2 }, { 8, 8 } } };
+constexpr std::array<std::array<int, 2>, 8> channelPairs { { { 2, 2 }, { 1, 2 }, { 6, 2 }, { 6, 6 }, { 8, 2 }, { 8, 8 },
+                                                             { 10, 2 }, { 12, 2 } } };
 
 bool isCubase (juce::PluginHostType::HostType type) noexcept
 {
@@ -83,13 +85,7 @@ VantorAudioProcessor::~VantorAudioProcessor() = default;
 //==============================================================================
 int VantorAudioProcessor::channelCountOf (int configuration) noexcept
 {
-    switch (configuration)
-    {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: case 3: case 4: case 8: return 6;
-        default: return 8;
-    }
+    return vendrasolith::InputConfiguration::get (configuration).channelCount;
 }
 
 int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType type, int inputChannels) noexcept
@@ -100,6 +96,8 @@ int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType
         case 2: return 1;
         case 6: return proTools ? 3 : logic ? 8 : 2;
         case 8: return proTools ? 6 : logic ? 9 : 5;
+        case 10: return 10;
+        case 12: return 11;
         default: return 0;
     }
 }
@@ -118,9 +116,30 @@ bool VantorAudioProcessor::isSupportedDeclaredLayout (const BusesLayout& layouts
     // inputs may lay them out as it likes; two outputs must be the stereo pair.
     const auto in = layouts.getMainInputChannelSet(), out = layouts.getMainOutputChannelSet();
     using vendrasolith::DeclaredLayout;
-    return DeclaredLayout::isNegotiableInput (in)
+    return isReadableDeclaredInput (in)
         && (out == juce::AudioChannelSet::stereo()
             || (out.size() == in.size() && DeclaredLayout::isNegotiableInput (out)));
+}
+
+bool VantorAudioProcessor::isReadableDeclaredInput (const juce::AudioChannelSet& in) const
+{
+    // Laid out by count, any layout of a count that has a default order takes that order
+    // (applyBusLayouts): the framework asks for 10 or 12 channels as discrete ones.
+    using vendrasolith::DeclaredLayout;
+    return DeclaredLayout::isNegotiableInput (in)
+        || (vendrasolith::HostFormat::laysInputsOutByCount (wrapperType) && ! DeclaredLayout::defaultLayoutFor (in.size()).isDisabled());
+}
+
+bool VantorAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
+{
+    if (! vendrasolith::HostFormat::laysInputsOutByCount (wrapperType) || layouts.inputBuses.isEmpty())
+        return AudioProcessor::applyBusLayouts (layouts);
+
+    auto byCount = layouts;
+    const auto ordered = vendrasolith::DeclaredLayout::defaultLayoutFor (layouts.getMainInputChannels());
+    if (! ordered.isDisabled())
+        byCount.getChannelSet (true, 0) = ordered;
+    return AudioProcessor::applyBusLayouts (byCount);
 }
 
 void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -191,6 +210,24 @@ void VantorAudioProcessor::followSessionRate()
     catch (const std::exception&)
     {
         // Out of memory, or a rate no table can be made for: the renderer keeps what it has.
+        return;
+    }
+
+    // Precise mode's sphere for the same rate, made now whichever mode is in use, so that
+    // switching modes later needs nothing made.
+    using vendrasolith::SphereFilters;
+    using vendrasolith::SphereSet;
+    try
+    {
+        const auto backend = renderer.fftBackend();
+        auto sphere = rate == SphereSet::embedded().sampleRate()
+                        ? SphereFilters::embedded (backend)
+                        : std::make_shared<const SphereFilters> (vendrasolith::hrtf::sphereForRate (SphereSet::embedded(), rate), backend);
+        renderer.queueSphere (std::move (sphere));
+    }
+    catch (const std::exception&)
+    {
+        // A rate no sphere can be made for: precise mode keeps the one it has.
     }
 }
 
@@ -317,10 +354,11 @@ void VantorAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
     for (int offset = 0; offset < numSamples; offset += vendrasolith::kMaxBlockSize)
     {
         const int pieceLength = std::min (vendrasolith::kMaxBlockSize, numSamples - offset);
-        std::array<float*, 8> piece {};
-        for (int c = 0; c < std::min (numChannels, 8); ++c)
+        std::array<float*, vendrasolith::kMaxInputChannels> piece {};
+        const int pieceChannels = std::min (numChannels, vendrasolith::kMaxInputChannels);
+        for (int c = 0; c < pieceChannels; ++c)
             piece[(size_t) c] = channels[c] + offset;
-        processPiece (piece.data(), std::min (numChannels, 8), pieceLength, bypassed);
+        processPiece (piece.data(), pieceChannels, pieceLength, bypassed);
     }
 
     for (int c = renderedOutputCount; c < getTotalNumOutputChannels() && c < numChannels; ++c)

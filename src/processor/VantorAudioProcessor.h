@@ -68,6 +68,7 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    bool applyBusLayouts (const BusesLayout&) override;
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
@@ -132,6 +133,20 @@ public:
         off); the audio thread takes it up at the start of its next block. */
     double getResponsesSampleRate() const noexcept { return filtersRate.load(); }
 
+    /** The rendering mode. Off (the default), channels are panned onto the ring of virtual
+        loudspeakers, as the plug-in always has; on, every channel is heard through the
+        responses of its own direction on the measured sphere. The height layouts are
+        rendered that way whatever the option says. Any thread; the renderer switches at its
+        next block without a click. Saved in the state only while on. */
+    void setPrecise (bool on) noexcept { renderer.setPrecise (on); }
+    bool isPrecise() const noexcept { return renderer.isPrecise(); }
+    /** Whether the channels are heard precisely: the option is on, or a height layout is in use. */
+    bool isRenderingPrecisely() const noexcept { return renderer.isRenderingPrecisely(); }
+
+    /** Where a channel of the layout in use is heard from, after Angle and Width (azimuth
+        clockwise from ahead, elevation up, in degrees). Any thread, for display. */
+    vendrasolith::ChannelDirection getChannelDirection (int channel) const noexcept { return renderer.channelDirection (channel); }
+
     static constexpr double kLowestTrueRate = 8000.0;
     static constexpr double kHighestTrueRate = 768000.0;
 
@@ -178,6 +193,7 @@ public:
 
 private:
     bool isSupportedDeclaredLayout (const BusesLayout&) const;
+    bool isReadableDeclaredInput (const juce::AudioChannelSet&) const;
     /** Gives the renderer the filters the rate option and the prepared rate call for, if
         they are not the ones it has. */
     void followSessionRate();

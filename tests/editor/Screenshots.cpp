@@ -49,4 +49,14 @@ TEST (Screenshots, WriteEditorPictures)
             save (guitest::snapshot (*editor), "editor_welcome");
         }
     }
+
+    // A 7.1.4 track: the display marks the four height channels.
+    guitest::AnyLayoutProcessor heights (12);
+    heights.requestInputConfiguration (11);
+    heights.applyInputConfiguration();
+    heights.getParameterObject (0)->setValue (0.1f);
+    heights.getParameterObject (1)->setValue (0.8f);
+    auto editor = guitest::openEditor (heights);
+    ASSERT_TRUE (guitest::waitForRefresh (heights));
+    save (guitest::snapshot (*editor), "editor_heights");
 }

@@ -1,4 +1,5 @@
 #include "Lv2Metadata.h"
+#include "DeclaredLayout.h"
 #include "VantorParameter.h"
 
 #include <charconv>
@@ -21,22 +22,28 @@ struct Loudspeaker
     Set::ChannelType type;
     const char* designation;
     const char* portName;
+    const char* portNameBesideSides; // in a layout that also has side surrounds, if named otherwise
 };
 
-// LV2's 5.1 calls its surround pair "rear"; 7.1 has sides and rears.
+// LV2 calls a surround pair behind the listener "rear": 5.1's surrounds, and 7.1's beside its sides.
 constexpr Loudspeaker loudspeakers[] = {
-    { Set::left, "left", "Left" },
-    { Set::right, "right", "Right" },
-    { Set::centre, "center", "Centre" },
-    { Set::LFE, "lowFrequencyEffects", "LFE" },
-    { Set::leftSurround, "rearLeft", "Left Surround" },
-    { Set::rightSurround, "rearRight", "Right Surround" },
-    { Set::leftSurroundSide, "sideLeft", "Left Side" },
-    { Set::rightSurroundSide, "sideRight", "Right Side" },
-    { Set::leftSurroundRear, "rearLeft", "Left Rear" },
-    { Set::rightSurroundRear, "rearRight", "Right Rear" },
-    { Set::leftCentre, "centerLeft", "Left Centre" },
-    { Set::rightCentre, "centerRight", "Right Centre" },
+    { Set::left, "left", "Left", nullptr },
+    { Set::right, "right", "Right", nullptr },
+    { Set::centre, "center", "Centre", nullptr },
+    { Set::LFE, "lowFrequencyEffects", "LFE", nullptr },
+    { Set::leftSurround, "rearLeft", "Left Surround", "Left Rear" },
+    { Set::rightSurround, "rearRight", "Right Surround", "Right Rear" },
+    { Set::leftSurroundSide, "sideLeft", "Left Side", nullptr },
+    { Set::rightSurroundSide, "sideRight", "Right Side", nullptr },
+    { Set::leftSurroundRear, "rearLeft", "Left Rear", nullptr },
+    { Set::rightSurroundRear, "rearRight", "Right Rear", nullptr },
+    { Set::leftCentre, "centerLeft", "Left Centre", nullptr },
+    { Set::rightCentre, "centerRight", "Right Centre", nullptr },
+    // LV2 has no designations for loudspeakers above the listener: these ports are named only.
+    { Set::topFrontLeft, nullptr, "Top Front Left", nullptr },
+    { Set::topFrontRight, nullptr, "Top Front Right", nullptr },
+    { Set::topRearLeft, nullptr, "Top Rear Left", nullptr },
+    { Set::topRearRight, nullptr, "Top Rear Right", nullptr },
 };
 
 std::optional<Loudspeaker> loudspeakerOf (Set::ChannelType type)
@@ -47,13 +54,20 @@ std::optional<Loudspeaker> loudspeakerOf (Set::ChannelType type)
     return std::nullopt;
 }
 
+const char* portNameOf (const Loudspeaker& speaker, const Set& layout)
+{
+    const bool besideSides = layout.getChannelTypes().contains (Set::leftSurroundSide);
+    return besideSides && speaker.portNameBesideSides != nullptr ? speaker.portNameBesideSides : speaker.portName;
+}
+
 /** The port-groups class of a whole layout, where LV2 has one. */
 const char* groupClassOf (const Set& layout)
 {
-    if (layout == Set::mono()) return "pg:MonoGroup";
-    if (layout == Set::stereo()) return "pg:StereoGroup";
-    if (layout == Set::create5point1()) return "pg:FivePointOneGroup";
-    if (layout == Set::create7point1()) return "pg:SevenPointOneGroup";
+    constexpr std::pair<int, const char*> classes[] = {
+        { 1, "pg:MonoGroup" }, { 2, "pg:StereoGroup" }, { 6, "pg:FivePointOneGroup" }, { 8, "pg:SevenPointOneGroup" } };
+    for (const auto& [channels, groupClass] : classes)
+        if (layout == DeclaredLayout::defaultLayoutFor (channels))
+            return groupClass;
     return nullptr;
 }
 
@@ -134,8 +148,9 @@ juce::String audioPort (const char* direction, int index, const juce::String& sy
          << "\t\tlv2:index " << index << " ;\n"
          << "\t\tlv2:symbol " << quoted (symbol) << " ;\n"
          << "\t\tlv2:name " << quoted (name) << " ;\n"
-         << "\t\tpg:group plug:" << group << " ;\n"
-         << "\t\tlv2:designation pg:" << designation << " ;\n";
+         << "\t\tpg:group plug:" << group << " ;\n";
+    if (designation != nullptr)
+        port << "\t\tlv2:designation pg:" << designation << " ;\n";
     return port;
 }
 } // namespace
@@ -234,7 +249,7 @@ juce::String Lv2Metadata::plugin (const juce::AudioProcessor& processor, const L
         jassert (speaker.has_value());
         if (! speaker.has_value())
             return {};
-        portTexts.add (audioPort ("InputPort", ports.audioIn (c), "audio_in_" + juce::String (c + 1), speaker->portName,
+        portTexts.add (audioPort ("InputPort", ports.audioIn (c), "audio_in_" + juce::String (c + 1), portNameOf (*speaker, input),
                                   "input_group_1", speaker->designation));
     }
     for (int c = 0; c < ports.outputs; ++c)

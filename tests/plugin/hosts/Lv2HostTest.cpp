@@ -4,6 +4,7 @@
 // saved state (carried to our VST 2.4 host and back) and the plug-in's window. The metadata
 // is also read with lilv, the library most LV2 hosts read it with. The host sees this build's
 // bundles and nothing installed on the machine (IsolatedPluginHome).
+#include "BareLv2Host.h"
 #include "BuiltLv2Bundles.h"
 #include "BypassRun.h"
 #include "EarCues.h"
@@ -52,7 +53,8 @@ void PrintTo (const Lv2BundleCase& bundle, std::ostream* out) { *out << bundle.l
 const Set fiveOneRear = Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE,
                                                         Set::leftSurroundRear, Set::rightSurroundRear });
 
-// Ports in the order files and most hosts carry the channels (L R C LFE, then the surrounds).
+// Ports in the order of WAV files (L R C LFE, then the rear pair, then the sides), the order
+// VST 2.4 and the offline renderer read each channel count in.
 const Lv2BundleCase bundleCases[] = {
     { "Mono", "https://quillbright.example/plugins/vendrasolith-mono", "Vendrasolith Mono", Set::mono(),
       { "center" }, { "Centre" }, "MonoGroup", 0, { Set::centre } },
@@ -63,8 +65,8 @@ const Lv2BundleCase bundleCases[] = {
       { "Left", "Right", "Centre", "LFE", "Left Surround", "Right Surround" }, "FivePointOneGroup",
       3, { Set::left, Set::centre, Set::right, Set::leftSurroundRear, Set::rightSurroundRear, Set::LFE } }, // L C R Lsr Rsr LFE
     { "SevenPointOne", "https://quillbright.example/plugins/vendrasolith-7.1", "Vendrasolith 7.1", Set::create7point1(),
-      { "left", "right", "center", "lowFrequencyEffects", "sideLeft", "sideRight", "rearLeft", "rearRight" },
-      { "Left", "Right", "Centre", "LFE", "Left Side", "Right Side", "Left Rear", "Right Rear" }, "SevenPointOneGroup",
+      { "left", "right", "center", "lowFrequencyEffects", "rearLeft", "rearRight", "sideLeft", "sideRight" },
+      { "Left", "Right", "Centre", "LFE", "Left Rear", "Right Rear", "Left Side", "Right Side" }, "SevenPointOneGroup",
       6, { Set::left, Set::centre, Set::right, Set::leftSurroundSide, Set::rightSurroundSide, Set::leftSurroundRear,
            Set::rightSurroundRear, Set::LFE } }, // L C R Lss Rss Lsr Rsr LFE
 };
@@ -198,6 +200,18 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     for (int c = 0; c < 2; ++c)
         largest = std::max (largest, hosttest::largestDifference (a.getReadPointer (c), b.getReadPointer (c), 0, a.getNumSamples()));
     return largest;
+}
+
+/** The channel of the host's buffer that the framework's host hands to the input port with
+    this designation: it orders its channels by type and connects them by designation. */
+int hostChannelOfPort (const Set& layout, const juce::String& designation)
+{
+    static const std::map<juce::String, Set::ChannelType> typeOfDesignation {
+        { "left", Set::left }, { "right", Set::right }, { "center", Set::centre }, { "lowFrequencyEffects", Set::LFE },
+        { "rearLeft", Set::leftSurroundRear }, { "rearRight", Set::rightSurroundRear },
+        { "sideLeft", Set::leftSurroundSide }, { "sideRight", Set::rightSurroundSide } };
+    const auto type = typeOfDesignation.find (designation);
+    return type == typeOfDesignation.end() ? -1 : layout.getChannelIndexForType (type->second);
 }
 
 //==============================================================================
@@ -509,17 +523,59 @@ TEST_P (Lv2Bundle, EveryPortSoundsExactlyAsTheConfigurationChannelOfItsLoudspeak
     for (int c = 0; c < inputs(); ++c)
         for (int k = 0; k < input.getNumSamples(); ++k)
             input.setSample (c, k, random.nextFloat() - 0.5f);
+    // The positional instance reads port p as the configuration's p-th loudspeaker.
     const auto& order = bundle().configurationOrder;
     const auto layout = instance->getChannelLayoutOfBus (true, 0);
     for (int c = 0; c < inputs(); ++c)
     {
         const auto position = std::find (order.begin(), order.end(), layout.getTypeOfChannel (c));
         ASSERT_NE (position, order.end()) << Set::getChannelTypeName (layout.getTypeOfChannel (c));
-        reordered.copyFrom ((int) std::distance (order.begin(), position), 0, input, c, 0, input.getNumSamples());
+        const int port = (int) std::distance (order.begin(), position);
+        const int channel = hostChannelOfPort (layout, bundle().designations[(size_t) port]);
+        ASSERT_GE (channel, 0) << bundle().designations[(size_t) port];
+        reordered.copyFrom (channel, 0, input, c, 0, input.getNumSamples());
     }
 
     const auto heard = render (*instance, input), expected = render (*positional, reordered);
     EXPECT_LE (largestDifference (heard, expected), 1.0e-6f * peakOf (expected));
+}
+
+TEST_P (Lv2Bundle, PortsByIndexRenderAsVst2ReadsTheSameChannelCount)
+{
+    // Most LV2 hosts connect a track's channel c to input port c, whatever the designations,
+    // and a VST 2.4 host hands the plug-in channel c as input c: the two must render a file's
+    // channels alike, or a 7.1 file sounds with its sides and rears swapped in one of them.
+    const auto layout = instance->getChannelLayoutOfBus (true, 0);
+    const auto signal = vst2test::noise (inputs(), 16 * kBlockSize, 3);
+
+    // Signal channel c must reach the port at index c, whatever the port says it is.
+    LilvView view (*built);
+    ASSERT_NE (view.plugin, nullptr);
+    juce::AudioBuffer<float> byPort (inputs(), (int) signal.front().size());
+    for (int port = 0; port < inputs(); ++port)
+    {
+        const auto designation = view.portValue (view.port (port), LilvView::lv2 + "designation").fromFirstOccurrenceOf (LilvView::pg, false, false);
+        const int channel = hostChannelOfPort (layout, designation);
+        ASSERT_GE (channel, 0) << "port " << port << ": " << designation;
+        byPort.copyFrom (channel, 0, signal[(size_t) port].data(), byPort.getNumSamples());
+    }
+    const auto lv2 = render (*instance, byPort);
+
+    // A VST 2.4 host that sets the track's channel count and a stereo output.
+    namespace arrangement = vst2test::arrangement;
+    const std::map<int, int32_t> arrangementOf { { 1, arrangement::mono }, { 2, arrangement::stereo },
+                                                 { 6, arrangement::surround51 }, { 8, arrangement::music71 } };
+    vst2test::Instance vst2;
+    ASSERT_NE (vst2.effect, nullptr);
+    ASSERT_TRUE (vst2.setArrangement (arrangementOf.at (inputs()), inputs(), arrangement::stereo, 2));
+    vst2.start (kBlockSize, (float) kSampleRate);
+    const auto fromVst2 = vst2.process (signal, 2, kBlockSize);
+    juce::AudioBuffer<float> viaVst2 (2, lv2.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        viaVst2.copyFrom (c, 0, fromVst2[(size_t) c].data(), viaVst2.getNumSamples());
+
+    ASSERT_GT (peakOf (viaVst2), 0.05f);
+    EXPECT_LE (largestDifference (lv2, viaVst2), 1.0e-6f * peakOf (viaVst2));
 }
 
 TEST_P (Lv2Bundle, BypassThroughTheEnabledPortKeepsTimeAndSwitchesWithoutAClick)
@@ -599,6 +655,28 @@ TEST_P (Lv2Bundle, RestoresAChangedParameterFromSavedState)
 
     EXPECT_GT (largestDifference (directOutput, defaultOutput), 0.1f * peakOf (defaultOutput)) << "the angle has no audible effect";
     EXPECT_LE (largestDifference (restoredOutput, directOutput), 1.0e-6f * peakOf (directOutput));
+}
+
+TEST_P (Lv2Bundle, TellsAHostThatHoldsItsParametersTheirValues)
+{
+    // A host holding the parameters as properties learns their values only from the plug-in:
+    // once it is instantiated, whenever the host asks (patch:Get) and after every restore.
+    hosttest::BareLv2Host bare (*built);
+    ASSERT_TRUE (bare.isReady());
+    const std::map<std::string, float> defaults { { "Angle", 0.0f }, { "Width", 100.0f }, { "Gain", 0.0f } };
+    EXPECT_EQ (bare.run(), defaults) << "once instantiated";
+    EXPECT_TRUE (bare.run().empty()) << "nothing changed, nothing sent";
+
+    bare.requestValues();
+    EXPECT_EQ (bare.run(), defaults) << "asked with patch:Get";
+
+    // A restored state tells every value, also one it leaves at its default.
+    ASSERT_TRUE (bare.restore (vst2test::stateBlock ("<Root><Angle>0.25</Angle><Gain>0.84</Gain></Root>")));
+    const auto restored = bare.run();
+    ASSERT_EQ (restored.size(), 3u);
+    EXPECT_FLOAT_EQ (restored.at ("Angle"), 90.0f);
+    EXPECT_FLOAT_EQ (restored.at ("Width"), 100.0f);
+    EXPECT_NEAR (restored.at ("Gain"), -6.0f, 1.0e-4f);
 }
 
 TEST_P (Lv2Bundle, AutomationInUnitsIsTheNormalisedStateEveryFormatSavesAndCrossesToVst2ByteForByte)

@@ -50,8 +50,8 @@ const JalvCase jalvCases[] = {
     { "FivePointOne", "https://quillbright.example/plugins/vendrasolith-5.1", "libVendrasolith-5.1.so",
       { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear } },
     { "SevenPointOne", "https://quillbright.example/plugins/vendrasolith-7.1", "libVendrasolith-7.1.so",
-      { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundSide, Set::rightSurroundSide,
-        Set::leftSurroundRear, Set::rightSurroundRear } },
+      { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
+        Set::leftSurroundSide, Set::rightSurroundSide } },
 };
 
 bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)

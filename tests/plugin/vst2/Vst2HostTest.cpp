@@ -195,6 +195,49 @@ TEST (Vst2Host, HostInputBuffersAreLeftAsTheHostWroteThem)
     }
 }
 
+TEST (Vst2Host, InPlaceBuffersGiveTheBinauralPairAndSilenceOnTheOtherOutputs)
+{
+    // Hosts such as Ardour hand the plug-in the same arrays as inputs and outputs. The pair
+    // must be what separate arrays give, and every further output silent, not the input.
+    struct Case { const char* label; int32_t type; int channels; bool setsArrangement; };
+    const Case cases[] = { { "8 in, 8 out, no arrangement set", arrangement::music71, 8, false },
+                           { "7.1 to 7.1", arrangement::music71, 8, true },
+                           { "5.1 to 5.1", arrangement::surround51, 6, true } };
+    constexpr int block = 256, length = 16 * block;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto input = noise (c.channels, length, 9);
+        Instance separate, inPlace;
+        for (auto* plugin : { &separate, &inPlace })
+        {
+            if (c.setsArrangement)
+                ASSERT_TRUE (plugin->setArrangement (c.type, c.channels, c.type, c.channels));
+            plugin->start (block);
+        }
+        const auto expected = separate.process (input, c.channels, block);
+
+        auto buffers = input;
+        for (int offset = 0; offset < length; offset += block)
+        {
+            std::vector<float*> channels;
+            for (auto& channel : buffers)
+                channels.push_back (channel.data() + offset);
+            inPlace.effect->processReplacing (inPlace.effect, channels.data(), channels.data(), block);
+        }
+
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto& heard = buffers[(size_t) ch];
+            if (ch < 2)
+                EXPECT_EQ (heard, expected[(size_t) ch]) << "output " << ch + 1;
+            else
+                EXPECT_TRUE (std::all_of (heard.begin(), heard.end(), [] (float s) { return s == 0.0f; })) << "output " << ch + 1;
+        }
+    }
+}
+
 TEST (Vst2Host, ImpulseComesOutAfterTheReportedLatency)
 {
     Instance plugin;
