@@ -35,6 +35,7 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destData)
     out.write (text.toRawUTF8(), utf8Length);
     out.writeByte (0);
 }
+
 struct HeadTrackingAxis
 {
     const char* key;
@@ -103,11 +104,19 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             setGuiIndex (truncateToInt (number));
         else if (tag.equalsIgnoreCase ("trueRate"))
             restoredTrueRate = truncateToInt (number) != 0;
-    // The options are written only while on, so a state without one was saved with it off.
-    bool restoredTrueRate = false, restoredPrecise = false;
-    bool restoredTracking = false;
-    int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
-    bool restoredInversions[std::size (headTrackingAxes)] {};
+        else if (tag.equalsIgnoreCase ("precise"))
+            restoredPrecise = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("headTracking"))
+            restoredTracking = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("headTrackingPort"))
+        {
+            const int port = truncateToInt (number);
+            restoredPort = port >= 1 && port <= 65535 ? port : vendrasolith::HeadTracker::kDefaultPort;
+        }
+
+        for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
+            if (tag.equalsIgnoreCase (headTrackingAxes[a].key))
+                restoredInversions[a] = truncateToInt (number) != 0;
     }
     setTrueRate (restoredTrueRate);
     setPrecise (restoredPrecise);

@@ -14,7 +14,8 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kMonoConfiguration = 0;
 constexpr int kSevenOneFour = 11;
-constexpr int kRtf = 9, kRtr = 11; // channels of 7.1.4 in WAV order
+// Channels of 7.1.4 in WAV order: L R C LFE Lrs Rrs Lss Rss Ltf Rtf Ltr Rtr.
+constexpr int kRight = 1, kRss = 7, kRtf = 9;
 
 /** Sends OSC messages to a port on this machine and waits until the tracker has them. */
 struct TrackerSender
@@ -125,26 +126,38 @@ TEST (HeadTracking, TurningTheHeadRightBringsTheCentreToTheLeft)
     EXPECT_LT (impulseResponse (host, 0).energyDb(), -10.0) << "inverted yaw";
 }
 
-TEST (HeadTracking, PitchAndRollMoveHeightChannelsAsAListenerExpects)
+TEST (HeadTracking, PitchAndRollMoveChannelsAsAListenerExpects)
 {
     TrackedProcessor host (12, kSevenOneFour);
     TrackerSender tracker (*host.processor);
 
-    // Top front right, 45 degrees up and right: heard on the right.
-    const double rtfLevel = impulseResponse (host, kRtf).levelDb();
-    EXPECT_LT (rtfLevel, -5.0);
-    // Right ear down by 45 degrees: that speaker rises towards the top of the head, and the
-    // level difference between the ears almost vanishes.
-    tracker.send ("/roll", { 45.0f });
-    const double rolled = impulseResponse (host, kRtf).levelDb();
-    EXPECT_GT (rolled, rtfLevel + 5.0) << "before " << rtfLevel << " dB, rolled " << rolled << " dB";
+    // Nose up by atan(sqrt 2) = 54.74 degrees brings the top front right speaker (45 degrees
+    // right, 45 up) down to the horizontal plane, 30 degrees right: where the right front
+    // speaker is heard without tracking.
+    tracker.send ("/pitch", { 54.7356103f });
+    const auto raised = impulseResponse (host, kRtf);
 
-    // Nose up by 45 degrees: the top rear right speaker moves overhead, to the middle.
-    tracker.send ("/roll", { 0.0f });
-    const double rtrLevel = impulseResponse (host, kRtr).levelDb();
-    tracker.send ("/pitch", { 45.0f });
-    const double raised = impulseResponse (host, kRtr).levelDb();
-    EXPECT_GT (raised, rtrLevel + 5.0) << "before " << rtrLevel << " dB, nose up " << raised << " dB";
+    HostedProcessor reference (12, 2);
+    reference.processor->setPlayConfigDetails (12, 2, kRate, kBlock);
+    reference.processor->requestInputConfiguration (kSevenOneFour);
+    reference.processor->prepareToPlay (kRate, kBlock);
+    const auto rightFront = impulseResponse (reference, kRight);
+    double difference = 0.0, energy = 0.0;
+    for (size_t k = 0; k < raised.left.size(); ++k)
+    {
+        difference += std::pow (raised.left[k] - rightFront.left[k], 2) + std::pow (raised.right[k] - rightFront.right[k], 2);
+        energy += std::pow (rightFront.left[k], 2) + std::pow (rightFront.right[k], 2);
+    }
+    EXPECT_LT (10.0 * std::log10 (difference / energy), -40.0) << "nose up: heard as the right front speaker";
+
+    // Right ear down by 90 degrees: the right side speaker is overhead, alike in both ears.
+    tracker.send ("/ypr", { 0.0f, 0.0f, 0.0f });
+    const auto side = impulseResponse (host, kRss);
+    EXPECT_LT (side.energyDb(), -10.0) << "upright: the right ear is louder";
+    tracker.send ("/roll", { 90.0f });
+    const auto rolled = impulseResponse (host, kRss);
+    EXPECT_NEAR (rolled.energyDb(), 0.0, 2.0) << "right ear down: overhead";
+    EXPECT_NEAR (rolled.delaySeconds(), 0.0, 60.0e-6) << "right ear down: overhead";
 }
 
 TEST (HeadTracking, APoseReachesTheSoundWithinAHopAndABlock)
