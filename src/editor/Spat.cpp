@@ -3,6 +3,7 @@
 #include "VantorAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -127,6 +128,39 @@ void Spat::paint (juce::Graphics& g)
     g.fillPath (arcPath);
 
     paintHeightMarks (g);
+    paintHeadTurn (g);
+}
+
+float Spat::shownHeadYaw (const VantorAudioProcessor& p) noexcept
+{
+    const auto& tracker = p.getHeadTracker();
+    if (! p.isHeadTrackingOn() || ! tracker.isListening())
+        return std::numeric_limits<float>::quiet_NaN();
+    return tracker.currentOrientation().yawDegrees;
+}
+
+void Spat::paintHeadTurn (juce::Graphics& g) const
+{
+    if (processor == nullptr)
+        return;
+    const float yaw = shownHeadYaw (*processor);
+    if (! std::isfinite (yaw))
+        return;
+
+    // Drawn around the skin's head at the display's centre, pointing where the face does.
+    const juce::Point<float> centre (150.0f, 150.0f);
+    const float facing = juce::degreesToRadians (yaw);
+    const auto transform = juce::AffineTransform::rotation (facing).translated (centre);
+
+    juce::Path view;
+    view.addPieSegment (-60.0f, -60.0f, 120.0f, 120.0f, -0.5f, 0.5f, 0.4f);
+    g.setColour (juce::Colour (0x305ec5da));
+    g.fillPath (view, transform);
+
+    juce::Path nose;
+    nose.addTriangle (-6.0f, -22.0f, 6.0f, -22.0f, 0.0f, -32.0f);
+    g.setColour (juce::Colour (0xf65ec5da));
+    g.fillPath (nose, transform);
 }
 
 void Spat::paintHeightMarks (juce::Graphics& g) const

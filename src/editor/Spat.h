@@ -6,7 +6,9 @@
     Angle and Width give; clicking or dragging sets both at once (direction from the
     centre gives Angle, distance from it gives Width). Straight up is straight ahead.
     Channels above the listener (the height layouts') show as small rings where they are
-    heard, seen from above: inside the ring, nearer the centre the higher they are. */
+    heard, seen from above: inside the ring, nearer the centre the higher they are.
+    While head tracking listens, a nose and a field of view around the listener turn with
+    the head's yaw. */
 class Spat : public Pad
 {
 public:
@@ -29,11 +31,16 @@ public:
         elevation, as seen from above. */
     static juce::Point<float> markFor (float azimuthDegrees, float elevationDegrees) noexcept;
 
+    /** The head's turn the display shows while head tracking listens, in degrees clockwise;
+        NaN while it does not. */
+    static float shownHeadYaw (const VantorAudioProcessor& processor) noexcept;
+
     static constexpr float kRingRadius = 124.8f; // between the arc's inner and outer edges
     static constexpr float kMarkRadius = 6.0f;
 
 private:
     void paintHeightMarks (juce::Graphics&) const;
+    void paintHeadTurn (juce::Graphics&) const;
 
     // Rebuilt at every paint; kept as a member so its storage is reused.
     juce::Path arcPath;

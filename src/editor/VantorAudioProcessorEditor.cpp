@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int allEdges = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
@@ -167,6 +169,14 @@ void VantorAudioProcessorEditor::timerCallback()
     if (layout != shownLayout)
     {
         shownLayout = layout;
+        spat->repaint();
+    }
+
+    // A tracked head turns in the display as the tracker reports it.
+    const float headYaw = Spat::shownHeadYaw (vantorProcessor);
+    if (! (headYaw == shownHeadYaw || (std::isnan (headYaw) && std::isnan (shownHeadYaw))))
+    {
+        shownHeadYaw = headYaw;
         spat->repaint();
     }
 

@@ -51,6 +51,7 @@ private:
     int skinIndex = 0;
     // The layout the display last showed the height marks of (configuration in use, channels read).
     std::pair<int, int> shownLayout { -2, 0 };
+    float shownHeadYaw = 0.0f; // NaN while no head is tracked
     AltLookAndFeel altLookAndFeel;
     AltLookAndFeel_transparentButton transparentButtonLookAndFeel;
     std::unique_ptr<juce::Slider> sliderAngle;

@@ -12,7 +12,7 @@ namespace
 constexpr std::array<int, OptionGUI::numInputConfigItems> configurationAtListIndex { 0, 1, 2, 3, 4, 8, 5, 6, 7, 9, 10, 11 };
 
 /** The translucent box that holds the choices; around it, a click hides the panel. */
-const juce::Rectangle<int> boxArea { 190, 30, 310, 131 };
+const juce::Rectangle<int> boxArea { 190, 30, 310, 131 + 8 + HeadTrackingControls::kHeight };
 
 constexpr int ringItemId = 1, preciseItemId = 2;
 
@@ -106,6 +106,10 @@ OptionGUI::OptionGUI (VantorAudioProcessor* p)
     styleList (*combo_Rendering);
     combo_Rendering->addListener (this);
 
+    headTrackingControls = std::make_unique<HeadTrackingControls> (p);
+    headTrackingControls->onTrackingSwitched = [this] { updateRenderingChoice(); };
+    addAndMakeVisible (headTrackingControls.get());
+
     setSize (500, 380);
 
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -165,6 +169,7 @@ OptionGUI::~OptionGUI()
     combo_TrueRate = nullptr;
     label_Rendering = nullptr;
     combo_Rendering = nullptr;
+    headTrackingControls = nullptr;
 }
 
 //==============================================================================
@@ -218,9 +223,11 @@ void OptionGUI::updateRenderingChoice()
     if (processor == nullptr)
         return;
 
-    const bool heights = vendrasolith::InputConfiguration::isHeightLayout (processor->getConfigurationInUse());
-    combo_Rendering->setSelectedId (heights || processor->isPrecise() ? preciseItemId : ringItemId, juce::dontSendNotification);
-    combo_Rendering->setEnabled (! heights);
+    // Height layouts and head tracking render precisely whatever the option says.
+    const bool alwaysPrecise = vendrasolith::InputConfiguration::isHeightLayout (processor->getConfigurationInUse())
+                               || processor->isHeadTrackingOn();
+    combo_Rendering->setSelectedId (alwaysPrecise || processor->isPrecise() ? preciseItemId : ringItemId, juce::dontSendNotification);
+    combo_Rendering->setEnabled (! alwaysPrecise);
 }
 
 void OptionGUI::paint (juce::Graphics& g)
@@ -247,6 +254,7 @@ void OptionGUI::resized()
     combo_TrueRate->setBounds (406, 101, 82, 19);
     label_Rendering->setBounds (203, 127, 200, 24);
     combo_Rendering->setBounds (406, 130, 82, 19);
+    headTrackingControls->setBounds (203, 156, 285, HeadTrackingControls::kHeight);
 }
 
 void OptionGUI::visibilityChanged()
@@ -256,6 +264,7 @@ void OptionGUI::visibilityChanged()
     {
         updateTrueRateChoice();
         updateRenderingChoice();
+        headTrackingControls->updateFromProcessor();
     }
 }
 

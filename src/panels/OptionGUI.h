@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AltLookAndFeel.h"
+#include "HeadTrackingControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<juce::ComboBox> combo_TrueRate;
     std::unique_ptr<juce::Label> label_Rendering;
     std::unique_ptr<juce::ComboBox> combo_Rendering;
+    std::unique_ptr<HeadTrackingControls> headTrackingControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
 };

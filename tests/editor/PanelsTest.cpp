@@ -18,7 +18,7 @@ juce::ComboBox& renderingList (OptionGUI& panel) { return *guitest::findAll<juce
 } // namespace
 
 // The panel fills only the options box (translucent black, a light line on its left and
-// bottom edges, four rows of choices); the window shows through everywhere else.
+// bottom edges, the rows of choices); the window shows through everywhere else.
 TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
 {
     AltLookAndFeel windowLook; // what the editor gives its panels
@@ -35,8 +35,9 @@ TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
     };
     for (const auto& c : { Case { 195, 92, box }, Case { 390, 92, box }, Case { 499, 31, box }, Case { 300, 30, box },
                            Case { 195, 130, box }, Case { 400, 99, box }, Case { 499, 159, box }, Case { 195, 156, box },
-                           Case { 190, 30, line }, Case { 190, 150, line }, Case { 300, 160, line }, Case { 499, 160, line },
-                           Case { 189, 60, clear }, Case { 300, 161, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
+                           Case { 300, 160, box }, Case { 499, 271, box },
+                           Case { 190, 30, line }, Case { 190, 150, line }, Case { 300, 272, line }, Case { 499, 272, line },
+                           Case { 189, 60, clear }, Case { 300, 273, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
                            Case { 499, 379, clear } })
     {
         const auto pixel = image.getPixelAt (c.x, c.y);
