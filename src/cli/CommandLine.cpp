@@ -181,6 +181,15 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         else if (name == "--bass")   options.bassStep = parseBass (takeValue());
         else if (name == "--bits")   options.sampleFormat = parseBits (takeValue());
         else if (name == "--block")  options.blockSize = parseBlockSize (takeValue());
+        else if (name == "--yaw")   options.yawDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--pitch") options.pitchDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--roll")  options.rollDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--head-track")
+        {
+            options.headTrackPath = takeValue();
+            if (options.headTrackPath.empty())
+                throw UsageError ("--head-track needs a CSV file of time,yaw,pitch,roll");
+        }
         else if (name == "--hrtf")
         {
             options.hrtfPath = takeValue();
@@ -208,6 +217,9 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         options.action = Options::Action::version;
         return options;
     }
+
+    if (! options.headTrackPath.empty() && (options.yawDegrees || options.pitchDegrees || options.rollDegrees))
+        throw UsageError ("--head-track gives the head's rotation at every moment: leave out --yaw, --pitch and --roll");
 
     if (demo)
     {
@@ -257,6 +269,14 @@ std::string usageText()
            "  --precise       every channel from its own direction on the measured sphere\n"
            "                  instead of the ring of seven virtual loudspeakers (the\n"
            "                  plug-in's rendering option)\n"
+           "  --yaw DEG, --pitch DEG, --roll DEG\n"
+           "                  render with the listener's head turned (yaw: right, pitch:\n"
+           "                  nose up, roll: right ear down; -720 to 720): the\n"
+           "                  loudspeakers stay put in the room; always precise\n"
+           "  --head-track FILE\n"
+           "                  follow a recorded head movement: CSV rows of\n"
+           "                  time,yaw,pitch,roll (seconds, degrees), straight lines between\n"
+           "                  them\n"
            "  --angle DEG     direction the image turns towards, 0 to 360 (default 0)\n"
            "  --width PCT     0 (every channel at Angle) to 100 (own places; default)\n"
            "  --gain DB       output level, -90 to +10 (default 0)\n"

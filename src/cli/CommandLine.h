@@ -40,6 +40,9 @@ struct Options
     std::string hrtfPath; // a SOFA file from --hrtf; empty for the built-in responses
     bool trueRate = false; // --true-rate
     bool precise = false;  // --precise
+    // A fixed head rotation (--yaw, --pitch, --roll, degrees), or a recorded one (--head-track).
+    std::optional<double> yawDegrees, pitchDegrees, rollDegrees;
+    std::string headTrackPath;
 };
 
 /** Reads the arguments after the program name; throws UsageError. */

@@ -82,6 +82,12 @@ int render (const Options& options)
         settings.headResponses = headResponsesFromSofa (options.hrtfPath, source->sampleRate(), options.trueRate, warn);
     settings.trueRate = options.trueRate;
     settings.precise = options.precise;
+    if (! options.headTrackPath.empty())
+        settings.headPath = HeadPath::fromCsvFile (options.headTrackPath);
+    else if (options.yawDegrees || options.pitchDegrees || options.rollDegrees)
+        settings.headOrientation = vendrasolith::HeadOrientation { (float) options.yawDegrees.value_or (0.0),
+                                                                   (float) options.pitchDegrees.value_or (0.0),
+                                                                   (float) options.rollDegrees.value_or (0.0) };
 
     settings.angleDegrees = options.angleDegrees;
     settings.widthPercent = options.widthPercent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadPath.h"
 #include "HeadResponses.h"
 #include "OutputFile.h"
 #include "SampleSource.h"
@@ -20,6 +21,8 @@ struct RenderSettings
     bool trueRate = false;                      // the plug-in's rate option
     bool precise = false;                       // the plug-in's rendering option
     std::optional<HeadResponses> headResponses; // none: the built-in table
+    std::optional<HeadOrientation> headOrientation; // a fixed head rotation
+    std::optional<HeadPath> headPath;               // or a recorded one
 };
 
 struct RenderSummary

@@ -947,3 +947,89 @@ TEST_F (RenderProgram, UnusableHrtfFilesFailWithOneLineAndLeaveNoFile)
 }
 #endif
 } // namespace
+
+namespace
+{
+/** A mono file with impulses at the given seconds, rendered with the options; the left-over-
+    right level of each impulse's response. */
+std::vector<double> impulseSides (const RenderProgram&, const Audio& out, const std::vector<double>& seconds)
+{
+    std::vector<double> sides;
+    for (double at : seconds)
+    {
+        const auto from = (size_t) (at * out.rate);
+        sides.push_back (leftOverRightDb (out, from, from + 2048));
+    }
+    return sides;
+}
+
+struct HeadRender : RenderProgram
+{
+    Audio renderImpulses (const std::vector<double>& seconds, std::vector<std::string> options)
+    {
+        auto input = silence (1, 48000 * 3);
+        for (double at : seconds)
+            input[0][(size_t) (at * 48000)] = 0.5f;
+        writeAudio (file ("mono.wav"), input);
+        options.insert (options.begin(), { "mono.wav", "--bits", "32f" });
+        return renderOk (options, "mono-out.wav");
+    }
+};
+
+TEST_F (HeadRender, AFixedTurnOfTheHeadMovesTheSceneTheOtherWay)
+{
+    const auto ahead = renderImpulses ({ 1.0 }, {});
+    EXPECT_NEAR (impulseSides (*this, ahead, { 1.0 })[0], 0.0, 1.0);
+
+    const auto turnedRight = renderImpulses ({ 1.0 }, { "--yaw", "90" });
+    EXPECT_GT (impulseSides (*this, turnedRight, { 1.0 })[0], 10.0) << "head right: the centre on the left";
+    const auto turnedLeft = renderImpulses ({ 1.0 }, { "--yaw=-90" });
+    EXPECT_LT (impulseSides (*this, turnedLeft, { 1.0 })[0], -10.0) << "head left: the centre on the right";
+}
+
+TEST_F (HeadRender, ARecordedMovementIsFollowed)
+{
+    // Ahead for the first second, then a quarter turn right, held from 2 s on.
+    file ("turn.csv").replaceWithText ("time,yaw,pitch,roll\n0,0,0,0\n1.2,0,0,0\n# turning\n1.8,90,0,0\n");
+    const auto out = renderImpulses ({ 0.5, 1.5, 2.5 }, { "--head-track", "turn.csv" });
+    const auto sides = impulseSides (*this, out, { 0.5, 1.5, 2.5 });
+    EXPECT_NEAR (sides[0], 0.0, 1.0) << "before the turn";
+    EXPECT_GT (sides[1], 2.0) << "half-way through the turn";
+    EXPECT_LT (sides[1], sides[2]) << "half-way through the turn";
+    EXPECT_GT (sides[2], 10.0) << "after the turn";
+}
+
+TEST_F (HeadRender, MistakesAreNamed)
+{
+    writeAudio (file ("in.wav"), noise (1, 4800));
+    file ("back.csv").replaceWithText ("0,0,0,0\n2,10,0,0\n1,20,0,0\n");
+    file ("short.csv").replaceWithText ("0,0,0\n");
+    file ("wide.csv").replaceWithText ("0,1000,0,0\n");
+    file ("empty.csv").replaceWithText ("time,yaw,pitch,roll\n");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+        int status;
+    };
+    const Case cases[] = {
+        { { "--yaw", "800" }, "--yaw takes degrees from -720 to 720", 2 },
+        { { "--pitch", "nan" }, "--pitch takes degrees", 2 },
+        { { "--yaw", "10", "--head-track", "back.csv" }, "leave out --yaw, --pitch and --roll", 2 },
+        { { "--head-track", "missing.csv" }, "head track 'missing.csv' cannot be read", 1 },
+        { { "--head-track", "back.csv" }, "line 3: times must start at 0 or later and never go back", 1 },
+        { { "--head-track", "short.csv" }, "line 1: expected time,yaw,pitch,roll", 1 },
+        { { "--head-track", "wide.csv" }, "line 1: angles must lie within -720 and 720 degrees", 1 },
+        { { "--head-track", "empty.csv" }, "holds no rows", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments { "in.wav", "out.wav" };
+        arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = render (arguments);
+        EXPECT_EQ (run.status, c.status) << c.message;
+        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+        EXPECT_FALSE (file ("out.wav").exists()) << c.message;
+    }
+}
+} // namespace
