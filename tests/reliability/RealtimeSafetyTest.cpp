@@ -1,5 +1,6 @@
 // The audio thread must never allocate, free or lock: a host's real-time thread cannot
 // wait for the allocator or for another thread holding a lock.
+#include "OscPoseSender.h"
 #include "RealtimeGuard.h"
 #include "VantorAudioProcessor.h"
 
@@ -271,6 +272,63 @@ TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, RateOptionSwitch, ::testing::ValuesIn (availableBackends()), backendLabel);
+
+// A head tracker streams poses (and garbage) over UDP while the audio thread plays 7.1.4 and
+// the user flips inversions: the pose reaches the audio thread through atomics alone.
+TEST (RealtimeSafety, PosesStreamingInNeitherAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    processor.setPlayConfigDetails (12, 2, 48000.0, blockSize);
+    processor.requestInputConfiguration (11);
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setHeadTrackingPort (0);
+    ASSERT_EQ (processor.setHeadTracking (true), juce::String());
+
+    juce::AudioBuffer<float> source (12, blockSize), io (12, blockSize);
+    std::mt19937 rng (13);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int ch = 0; ch < 12; ++ch)
+        for (int k = 0; k < blockSize; ++k)
+            source.setSample (ch, k, dist (rng));
+    juce::MidiBuffer midi;
+
+    std::atomic<bool> done { false };
+    std::thread tracker ([&]
+    {
+        OscPoseSender sender (processor.getHeadTracker().listeningPort());
+        for (int i = 0; ! done.load(); ++i)
+        {
+            sender.sendPose (i);
+            if (i % 50 == 0)
+                processor.getHeadTracker().setInverted (vendrasolith::HeadTracker::Axis::yaw, i % 100 == 0);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    rtguard::Counts counts;
+    bool finite = true;
+    const auto packetsBefore = processor.getHeadTracker().packetsHandled();
+    {
+        rtguard::Guard guard;
+        for (int block = 0; (block < 400 || processor.getHeadTracker().packetsHandled() < packetsBefore + 200) && block < 200000; ++block)
+        {
+            for (int ch = 0; ch < 12; ++ch)
+                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
+            processor.processBlock (io, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < blockSize; ++k)
+                    finite = finite && std::isfinite (io.getSample (ch, k));
+        }
+        counts = guard.counts();
+    }
+    done = true;
+    tracker.join();
+
+    EXPECT_GE (processor.getHeadTracker().packetsHandled(), packetsBefore + 200) << "hardly any pose arrived";
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (counts.total(), 0) << counts;
+}
 
 // The bare render chain on each backend, with controls changing, channels falling silent
 // and any block size.
