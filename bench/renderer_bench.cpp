@@ -16,10 +16,17 @@
 // A case whose wall time clearly exceeded its CPU time is flagged on stderr: the CPU
 // time is still right, but caches shared with other work make it noisier.
 //
+// Then precise mode against the ring, FFTW, 512-sample blocks, timed in turns in the same
+// run (medians over repetitions), one line each and the ratios to the ring's 7.1:
+//   mode=<ring|precise> config=<7.1|7.1.4> motion=<static|moving|moving-two-images> ns_per_sample=<x> vs_ring_7.1=<x>
+// "moving" sets a new Angle every block at Width 0, so every channel's direction changes at
+// every block (as a head tracker's would); "moving-two-images" does so at Width 0.5, where
+// every channel is heard from two directions, both moving.
+//
 // Options: --seconds=<s> (chain time per repetition, default 0.1), --reps=<n> (default 9),
 // --fft=<fftw|kiss>, --config=<name> and --block=<n> (run only matching cases, e.g. under a profiler),
 // --angle=<0..1> and --width=<0..1> (default 0 and 1, the plug-in's own defaults),
-// --bass=<0..3> (default 0, off), --verbose (detail on stderr).
+// --bass=<0..3> (default 0, off), --modes (only the comparison of the modes), --verbose (detail on stderr).
 
 #include "BassBoostStage.h"
 #include "BinauralRenderer.h"
@@ -47,7 +54,7 @@ using namespace vendrasolith;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSampleRate = 48000.0;
-constexpr int kBufferChannels = 8;
+constexpr int kBufferChannels = kMaxInputChannels;
 
 struct Options
 {
@@ -59,6 +66,7 @@ struct Options
     float angle = 0.0f;
     float width = 1.0f;
     int bass = 0;
+    bool modesOnly = false;
     bool verbose = false;
 };
 
@@ -144,16 +152,19 @@ private:
 class Chain
 {
 public:
-    Chain (FftBackend backend, const Layout& layout, int blockSize, const Options& options, std::mt19937& rng)
+    Chain (FftBackend backend, const Layout& layout, int blockSize, const Options& options, std::mt19937& rng,
+           bool precise = false, bool moving = false, float movingWidth = 0.0f)
         : numInputs (layout.channels),
           block (blockSize),
+          moves (moving),
           renderer (std::make_unique<BinauralRenderer> (backend))
     {
         renderer->setPanGain (4.0f);
         renderer->setInputConfiguration (layout.configuration);
+        renderer->setPrecise (precise);
         // Off-default Angle and Width (--angle, --width) put every slot's alternate image to work.
         renderer->setAngle (options.angle);
-        renderer->setWidth (options.width);
+        renderer->setWidth (moving ? movingWidth : options.width);
         bass.setStep (options.bass);
         gain.setGainParameter (0.9f); // 0 dB
 
@@ -171,6 +182,12 @@ public:
     {
         std::memcpy (channels[0], fresh[0].data(), sizeof (float) * (size_t) block);
         std::memcpy (channels[1], fresh[1].data(), sizeof (float) * (size_t) block);
+        if (moves)
+        {
+            // A little further round at every block, never twice the same.
+            angle = std::fmod (angle + 0.0013f, 1.0f);
+            renderer->setAngle (angle);
+        }
 
         renderer->render (channels.data(), channels.data(), numInputs, block);
         bass.process (channels.data(), block);
@@ -191,6 +208,8 @@ public:
 private:
     int numInputs;
     int block;
+    bool moves;
+    float angle = 0.0f;
     std::unique_ptr<BinauralRenderer> renderer;
     BassBoostStage bass;
     OutputGainStage gain;
@@ -234,6 +253,54 @@ double median (std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+/** Precise mode against the ring on FFTW at 512-sample blocks: every case timed in turn
+    within each repetition, so they share the machine's state alike. */
+void compareModes (const Options& options, std::mt19937& rng)
+{
+    if (! isFftBackendAvailable (FftBackend::fftw))
+    {
+        std::fprintf (stderr, "mode comparison: FFTW is not in this build\n");
+        return;
+    }
+    struct Case
+    {
+        const char* mode;
+        Layout layout;
+        bool precise, moving;
+        float width;
+        const char* motion;
+    };
+    const Layout sevenOne { "7.1", 5, 8 }, sevenOneFour { "7.1.4", 11, 12 };
+    const Case cases[] = { { "ring", sevenOne, false, false, 1.0f, "static" },
+                           { "precise", sevenOne, true, false, 1.0f, "static" },
+                           { "precise", sevenOne, true, true, 0.0f, "moving" },
+                           { "precise", sevenOneFour, true, false, 1.0f, "static" },
+                           { "precise", sevenOne, true, true, 0.5f, "moving-two-images" } };
+    constexpr int kBlock = 512;
+
+    std::vector<std::unique_ptr<Chain>> chains;
+    for (const auto& c : cases)
+    {
+        chains.push_back (std::make_unique<Chain> (FftBackend::fftw, c.layout, kBlock, options, rng, c.precise, c.moving, c.width));
+        for (int done = 0; done < 16 * FftConvolver::kHop; done += kBlock)
+            chains.back()->processBlock();
+    }
+
+    std::vector<std::vector<double>> ns (std::size (cases));
+    for (int r = 0; r < options.repetitions; ++r)
+        for (size_t i = 0; i < chains.size(); ++i)
+            ns[i].push_back (measure ([&] { chains[i]->processBlock(); }, kBlock, options.chainSeconds).nsPerSample);
+
+    const double ring = median (ns[0]);
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        if (! chains[i]->outputIsFinite())
+            std::fprintf (stderr, "mode=%s config=%s: non-finite output\n", cases[i].mode, cases[i].layout.name);
+        std::printf ("mode=%s config=%s motion=%s ns_per_sample=%.2f vs_ring_7.1=%.2f\n", cases[i].mode,
+                     cases[i].layout.name, cases[i].motion, median (ns[i]), median (ns[i]) / ring);
+    }
+}
+
 Options parseOptions (int argc, char** argv)
 {
     Options o;
@@ -258,10 +325,12 @@ Options parseOptions (int argc, char** argv)
             o.bass = std::atoi (a + 7);
         else if (std::strcmp (a, "--verbose") == 0)
             o.verbose = true;
+        else if (std::strcmp (a, "--modes") == 0)
+            o.modesOnly = true;
         else
         {
             std::fprintf (stderr, "usage: %s [--seconds=S] [--reps=N] [--fft=NAME] [--config=NAME] [--block=N] "
-                                  "[--angle=A] [--width=W] [--bass=STEP] [--verbose]\n", argv[0]);
+                                  "[--angle=A] [--width=W] [--bass=STEP] [--modes] [--verbose]\n", argv[0]);
             std::exit (2);
         }
     }
@@ -281,6 +350,8 @@ int main (int argc, char** argv)
 
     for (const auto backend : { FftBackend::fftw, FftBackend::kiss })
     {
+        if (options.modesOnly)
+            break;
         const char* fftName = fftBackendName (backend);
         if (! isFftBackendAvailable (backend))
         {
@@ -358,6 +429,8 @@ int main (int argc, char** argv)
 
     if (surround512[0] > 0.0 && surround512[1] > 0.0)
         std::printf ("speedup_vs_kiss=%.2f\n", surround512[1] / surround512[0]);
+    if (options.config == nullptr && options.block == 0 && (options.fft == nullptr || std::strcmp (options.fft, "fftw") == 0))
+        compareModes (options, rng);
 
     // Keeps the floor's results observable.
     if (! std::isfinite (sink))

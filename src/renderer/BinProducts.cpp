@@ -27,18 +27,35 @@ void multiplySpectra (const Complex* __restrict X, const Complex* __restrict H, 
     }
 }
 
+namespace
+{
+template <bool accumulateS, bool accumulateD>
 VENDRASOLITH_VECTOR_CLONES
-void multiplySpectraDifference (const Complex* __restrict X, const Complex* __restrict A, const Complex* __restrict B,
-                                Complex* __restrict Y, int bins, bool accumulate) noexcept
+void changeProducts (const Complex* __restrict X, const Complex* __restrict A, const Complex* __restrict B,
+                     Complex* __restrict S, Complex* __restrict D, int bins) noexcept
 {
     for (int k = 0; k < bins; ++k)
     {
+        const float sRe = X[k].re * B[k].re - X[k].im * B[k].im;
+        const float sIm = X[k].re * B[k].im + X[k].im * B[k].re;
         const float re = A[k].re - B[k].re;
         const float im = A[k].im - B[k].im;
-        const float yRe = X[k].re * re - X[k].im * im;
-        const float yIm = X[k].re * im + X[k].im * re;
-        Y[k].re = accumulate ? Y[k].re + yRe : yRe;
-        Y[k].im = accumulate ? Y[k].im + yIm : yIm;
+        const float dRe = X[k].re * re - X[k].im * im;
+        const float dIm = X[k].re * im + X[k].im * re;
+        S[k].re = accumulateS ? S[k].re + sRe : sRe;
+        S[k].im = accumulateS ? S[k].im + sIm : sIm;
+        D[k].re = accumulateD ? D[k].re + dRe : dRe;
+        D[k].im = accumulateD ? D[k].im + dIm : dIm;
     }
+}
+} // namespace
+
+void multiplySpectraChange (const Complex* X, const Complex* A, const Complex* B, Complex* S, Complex* D, int bins,
+                            bool accumulateS, bool accumulateD) noexcept
+{
+    if (accumulateS)
+        accumulateD ? changeProducts<true, true> (X, A, B, S, D, bins) : changeProducts<true, false> (X, A, B, S, D, bins);
+    else
+        accumulateD ? changeProducts<false, true> (X, A, B, S, D, bins) : changeProducts<false, false> (X, A, B, S, D, bins);
 }
 } // namespace vendrasolith

@@ -8,8 +8,8 @@ namespace vendrasolith
     The three arrays must not overlap. */
 void multiplySpectra (const Complex* X, const Complex* H, Complex* Y, int bins, bool accumulate) noexcept;
 
-/** Y = X (A − B), or Y += X (A − B) with accumulate: what changing a filter from B to A
-    changes in a product. The arrays must not overlap. */
-void multiplySpectraDifference (const Complex* X, const Complex* A, const Complex* B, Complex* Y, int bins,
-                                bool accumulate) noexcept;
+/** What a change of filter from B to A does, in one pass: S = X B and D = X (A − B), or
+    S += X B and D += X (A − B) with accumulate (each on its own). No two arrays may overlap. */
+void multiplySpectraChange (const Complex* X, const Complex* A, const Complex* B, Complex* S, Complex* D, int bins,
+                            bool accumulateS, bool accumulateD) noexcept;
 } // namespace vendrasolith

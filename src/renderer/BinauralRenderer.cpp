@@ -279,7 +279,7 @@ void BinauralRenderer::renderPiece (const float* const* inputs, float* const* ou
     // The heard mode writes the outputs; the other one, while a change fades it out, the
     // scratch pair. Modes not fed still run on silence, to keep their positions in step.
     const bool ringHeard = heard == Mode::ring;
-    renderRing (ringFed ? bedSlots : none.data(), ringHeard ? pieceOutputs : otherOutputs, numSamples);
+    renderRing (bedSlots, ringHeard ? pieceOutputs : otherOutputs, numSamples, ringFed);
     precise->process (preciseFed ? sounding.data() : none.data(), kNumSlots, ringHeard ? otherOutputs : pieceOutputs, numSamples);
 
     if (changing)
@@ -290,10 +290,13 @@ void BinauralRenderer::renderPiece (const float* const* inputs, float* const* ou
         quietSince = streamPosition;
 }
 
-void BinauralRenderer::renderRing (const float* const* sounding, float* const* outputs, int numSamples) noexcept
+void BinauralRenderer::renderRing (const float* const* sounding, float* const* outputs, int numSamples, bool fed) noexcept
 {
+    // A ring not heard skips its panning: its gains glide to where they belong when it is
+    // heard again, as they do after any move of Angle or Width.
     FeedMix mix (feedPointers.data(), false);
-    panner.pan (sounding, mix, numSamples);
+    if (fed)
+        panner.pan (sounding, mix, numSamples);
 
     // Feeds no voice reached are silent; the convolver skips them.
     std::array<const float*, kNumFeeds> feeds {};

@@ -110,7 +110,7 @@ private:
     void updateSources() noexcept;
     void chooseMode() noexcept;
     void renderPiece (const float* const* inputs, float* const* outputs, int numInputs, int offset, int numSamples) noexcept;
-    void renderRing (const float* const* sounding, float* const* outputs, int numSamples) noexcept;
+    void renderRing (const float* const* sounding, float* const* outputs, int numSamples, bool fed) noexcept;
     void mixModes (float* const* outputs, int numSamples) noexcept;
 
     const FftBackend backendInUse;

@@ -253,10 +253,11 @@ void SphereConvolver::runHop() noexcept
             for (int ear = 0; ear < kNumEars; ++ear)
             {
                 const Complex* now = filterOf (ear, slot.inUse);
-                const Complex* before = filterOf (ear, slot.inUse ^ 1);
-                multiplySpectra (st.input.data(), moving ? before : now, st.steady[(size_t) ear].data(), bins, anySteady);
                 if (moving)
-                    multiplySpectraDifference (st.input.data(), now, before, st.moving[(size_t) ear].data(), bins, anyMoving);
+                    multiplySpectraChange (st.input.data(), now, filterOf (ear, slot.inUse ^ 1), st.steady[(size_t) ear].data(),
+                                           st.moving[(size_t) ear].data(), bins, anySteady, anyMoving);
+                else
+                    multiplySpectra (st.input.data(), now, st.steady[(size_t) ear].data(), bins, anySteady);
             }
             anySteady = true;
             anyMoving = anyMoving || moving;

@@ -32,7 +32,7 @@ public:
     static constexpr int kHop = kConvolutionHop;
     static constexpr int kDelay = kHop;
     static constexpr int kLargestFftSize = RealFft::kLargestSize;
-    static constexpr int kLargestNumBins = kLargestFftSize / 2 + 1;
+    static constexpr int kLargestNumBins = SphereFilters::kLongestFilter;
     static constexpr int kRingLength = (kMaxBlockSize + 2 * kHop + kHop - 1) / kHop * kHop;
 
     SphereConvolver (std::shared_ptr<const SphereFilters> sphere, FftBackend backend);

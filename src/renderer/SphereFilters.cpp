@@ -13,7 +13,7 @@ namespace vendrasolith
 {
 namespace
 {
-constexpr size_t kBinsPerAlignment = RealFft::kAlignment / sizeof (Complex);
+constexpr size_t kBinsPerAlignment = RealFft::kAlignment / sizeof (float);
 constexpr double kPi = 3.14159265358979323846;
 
 /** Two images closer than this (degrees, or a weight this small) are heard as one. */
@@ -38,7 +38,7 @@ SphereFilters::SphereFilters (const SphereSet& sphereSet, FftBackend backend)
       rate (sphereSet.sampleRate()),
       size (ConvolutionFilters::transformSizeFor (sphereSet.longestSpan())),
       stride (((size_t) (size / 2 + 1) + kBinsPerAlignment - 1) / kBinsPerAlignment * kBinsPerAlignment),
-      spectra ((size_t) sphereSet.size() * kNumEars * stride)
+      spectra ((size_t) sphereSet.size() * kNumEars * 2 * stride)
 {
     if (kConvolutionHop + set.longestSpan() - 1 > size)
         throw std::invalid_argument ("the sphere's responses are too long for the convolver");
@@ -55,14 +55,19 @@ SphereFilters::SphereFilters (const SphereSet& sphereSet, FftBackend backend)
 
     RealFft fft (backend, size);
     AlignedBuffer<float> padded ((size_t) size);
+    AlignedBuffer<Complex> transformed ((size_t) bins);
     for (int m = 0; m < set.size(); ++m)
         for (int ear = 0; ear < kNumEars; ++ear)
         {
             std::copy_n (set.aligned (m, ear), set.taps(), padded.data());
-            Complex* s = spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride;
-            fft.forward (padded.data(), s);
-            for (int k = fadeFrom; k < bins; ++k)
-                s[k] = { s[k].re * fade[(size_t) k], s[k].im * fade[(size_t) k] };
+            fft.forward (padded.data(), transformed.data());
+            float* re = spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * 2 * stride;
+            for (int k = 0; k < bins; ++k)
+            {
+                const float f = k >= fadeFrom ? fade[(size_t) k] : 1.0f;
+                re[k] = transformed[(size_t) k].re * f;
+                re[stride + (size_t) k] = transformed[(size_t) k].im * f;
+            }
         }
 }
 
@@ -94,63 +99,125 @@ void SphereFilters::makeFilters (const SourceImages& source, Complex* left, Comp
 
 namespace
 {
-/** Per bin, the weighted sums of the neighbours' spectra and of their powers. */
-VENDRASOLITH_VECTOR_CLONES
-void sumNeighbours (const Complex* const* from, const float* weights, int count, Complex* __restrict sum,
-                    float* __restrict power, int bins) noexcept
+constexpr int kLanes = SphereFilters::kBinGroup;
+constexpr int kMostBins = SphereFilters::kLongestFilter;
+
+struct ImageScratch
 {
-    for (int j = 0; j < count; ++j)
+    alignas (RealFft::kAlignment) float turnRe[kMostBins];
+    alignas (RealFft::kAlignment) float turnIm[kMostBins];
+    alignas (RealFft::kAlignment) float re[kMostBins];
+    alignas (RealFft::kAlignment) float im[kMostBins];
+};
+
+/** The delay's phase, bin by bin, for whole groups of eight bins: eight bins worked out (in
+    double, from one turn), each later one eight bins on. */
+VENDRASOLITH_VECTOR_CLONES
+void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
+{
+    constexpr double pi = 3.14159265358979323846;
+    const double angle = -2.0 * pi * shift / (double) size;
+    const double oneRe = std::cos (angle), oneIm = std::sin (angle);
+    double re = 1.0, im = 0.0;
+    for (int l = 0; l < kLanes; ++l)
     {
-        const Complex* __restrict a = from[j];
-        const float w = weights[j];
-        if (j == 0)
-        {
-            for (int k = 0; k < bins; ++k)
-            {
-                sum[k] = { w * a[k].re, w * a[k].im };
-                power[k] = w * (a[k].re * a[k].re + a[k].im * a[k].im);
-            }
-        }
-        else
-        {
-            for (int k = 0; k < bins; ++k)
-            {
-                sum[k].re += w * a[k].re;
-                sum[k].im += w * a[k].im;
-                power[k] += w * (a[k].re * a[k].re + a[k].im * a[k].im);
-            }
-        }
+        s.turnRe[l] = (float) re;
+        s.turnIm[l] = (float) im;
+        const double nextRe = re * oneRe - im * oneIm;
+        im = re * oneIm + im * oneRe;
+        re = nextRe;
+    }
+    const auto stepRe = (float) re, stepIm = (float) im;
+    for (int k = kLanes; k < groups; ++k)
+    {
+        s.turnRe[k] = s.turnRe[k - kLanes] * stepRe - s.turnIm[k - kLanes] * stepIm;
+        s.turnIm[k] = s.turnRe[k - kLanes] * stepIm + s.turnIm[k - kLanes] * stepRe;
     }
 }
 
-/** Turns the power into the factor that gives the summed spectrum that power. */
+/** One image of one ear from K neighbours, bin by bin, into s.re and s.im: the weighted sum
+    of their aligned spectra (each given as its real parts, then its imaginary parts),
+    brought to their weighted power, delayed by s.turn, times gain. One pass that runs as
+    vectors. */
+template <int K>
 VENDRASOLITH_VECTOR_CLONES
-void levelFactors (const Complex* __restrict sum, float* __restrict power, int bins) noexcept
+void imageBins (const float* const* from, size_t imagOffset, const float* weights, float gain, int groups,
+                ImageScratch& s) noexcept
 {
     constexpr float tiny = 1.0e-20f;
-    for (int k = 0; k < bins; ++k)
+    const float* __restrict aRe[K];
+    const float* __restrict aIm[K];
+    float w[K];
+    for (int j = 0; j < K; ++j)
     {
-        const float summed = sum[k].re * sum[k].re + sum[k].im * sum[k].im;
-        power[k] = summed > tiny ? std::sqrt (power[k] / summed) : 1.0f;
+        aRe[j] = from[j];
+        aIm[j] = from[j] + imagOffset;
+        w[j] = weights[j];
     }
+    float* __restrict outRe = s.re;
+    float* __restrict outIm = s.im;
+    const float* __restrict turnRe = s.turnRe;
+    const float* __restrict turnIm = s.turnIm;
+
+    for (int k = 0; k < groups; ++k)
+    {
+        float re = 0.0f, im = 0.0f, power = 0.0f;
+        for (int j = 0; j < K; ++j)
+        {
+            re += w[j] * aRe[j][k];
+            im += w[j] * aIm[j][k];
+            power += w[j] * (aRe[j][k] * aRe[j][k] + aIm[j][k] * aIm[j][k]);
+        }
+        // Aligned, the neighbours add without a comb in the lower bands; higher up, where
+        // their fine structure differs, their sum could still cancel, so each bin keeps the
+        // sum's phase at the neighbours' weighted power. (Where the sum all but vanishes,
+        // this keeps its size within the power's.)
+        const float summed = re * re + im * im;
+        const float level = K == 1 ? gain : gain * std::sqrt (power / std::max (summed, tiny));
+        outRe[k] = level * (re * turnRe[k] - im * turnIm[k]);
+        outIm[k] = level * (re * turnIm[k] + im * turnRe[k]);
+    }
+}
+
+VENDRASOLITH_VECTOR_CLONES
+void storeBins (const ImageScratch& s, Complex* __restrict out, int groups, bool overwrite) noexcept
+{
+    if (overwrite)
+        for (int k = 0; k < groups; ++k)
+            out[k] = { s.re[k], s.im[k] };
+    else
+        for (int k = 0; k < groups; ++k)
+            out[k] = { out[k].re + s.re[k], out[k].im + s.im[k] };
+}
+
+/** One image of one ear: written or added into out, whole groups of eight bins. */
+void imageIntoBins (const float* const* from, size_t imagOffset, const float* weights, int count, double shift, int size,
+                    float gain, Complex* out, int bins, bool overwrite, ImageScratch& s) noexcept
+{
+    const int groups = (bins + kLanes - 1) / kLanes * kLanes;
+    delayTurns (shift, size, groups, s);
+    switch (count)
+    {
+        case 1: imageBins<1> (from, imagOffset, weights, gain, groups, s); break;
+        case 2: imageBins<2> (from, imagOffset, weights, gain, groups, s); break;
+        case 3: imageBins<3> (from, imagOffset, weights, gain, groups, s); break;
+        default: imageBins<4> (from, imagOffset, weights, gain, groups, s); break;
+    }
+    storeBins (s, out, groups, overwrite);
 }
 } // namespace
 
 void SphereFilters::addImage (ChannelDirection direction, float gain, Complex* const* ears, bool overwrite) const noexcept
 {
     const auto n = set.neighboursOf (direction);
-    const int bins = numBins();
     // A delay that would carry the response past the transform's end is held at the latest
     // one it holds whole (the measurements never need it).
     const double latest = (double) (size - kConvolutionHop + 1 - set.taps());
 
-    alignas (RealFft::kAlignment) std::array<Complex, RealFft::kLargestSize / 2 + 1> sum;
-    alignas (RealFft::kAlignment) std::array<float, RealFft::kLargestSize / 2 + 1> factor;
-
     for (int ear = 0; ear < kNumEars; ++ear)
     {
         double delay = 0.0;
-        std::array<const Complex*, SphereSet::kMaxNeighbours> from {};
+        std::array<const float*, SphereSet::kMaxNeighbours> from {};
         std::array<float, SphereSet::kMaxNeighbours> w {};
         for (int j = 0; j < n.count; ++j)
         {
@@ -159,32 +226,8 @@ void SphereFilters::addImage (ChannelDirection direction, float gain, Complex* c
             w[(size_t) j] = n.weight[(size_t) j];
         }
         const double shift = std::clamp (delay - set.lead(), 0.0, latest);
-
-        // Aligned, the neighbours' spectra add without a comb in the lower bands; higher up,
-        // where their fine structure differs, the sum could still cancel, so each bin keeps
-        // the sum's phase at the neighbours' weighted power.
-        sumNeighbours (from.data(), w.data(), n.count, sum.data(), factor.data(), bins);
-        levelFactors (sum.data(), factor.data(), bins);
-
-        // Then delayed, by a phase that turns bin by bin.
-        const double angle = -2.0 * kPi * shift / (double) size;
-        const double stepRe = std::cos (angle), stepIm = std::sin (angle);
-        double turnRe = gain, turnIm = 0.0;
-        Complex* out = ears[ear];
-        for (int k = 0; k < bins; ++k)
-        {
-            const double re = (double) (sum[(size_t) k].re * factor[(size_t) k]);
-            const double im = (double) (sum[(size_t) k].im * factor[(size_t) k]);
-            const auto yRe = (float) (re * turnRe - im * turnIm);
-            const auto yIm = (float) (re * turnIm + im * turnRe);
-            if (overwrite)
-                out[k] = { yRe, yIm };
-            else
-                out[k] = { out[k].re + yRe, out[k].im + yIm };
-            const double nextRe = turnRe * stepRe - turnIm * stepIm;
-            turnIm = turnRe * stepIm + turnIm * stepRe;
-            turnRe = nextRe;
-        }
+        ImageScratch scratch;
+        imageIntoBins (from.data(), stride, w.data(), n.count, shift, size, gain, ears[ear], numBins(), overwrite, scratch);
     }
 }
 } // namespace vendrasolith

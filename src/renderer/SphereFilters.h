@@ -32,6 +32,11 @@ struct SourceImages
 class SphereFilters
 {
 public:
+    /** Filters are made this many bins at a time: a filter's array must hold numBins()
+        rounded up to a multiple of it (filterLength()). */
+    static constexpr int kBinGroup = 8;
+    static constexpr int kLongestFilter = (RealFft::kLargestSize / 2 + 1 + kBinGroup - 1) / kBinGroup * kBinGroup;
+
     SphereFilters (const SphereSet& set, FftBackend backend);
 
     SphereFilters (const SphereFilters&) = delete;
@@ -42,22 +47,24 @@ public:
 
     int transformSize() const noexcept { return size; }
     int numBins() const noexcept { return size / 2 + 1; }
+    int filterLength() const noexcept { return (numBins() + kBinGroup - 1) / kBinGroup * kBinGroup; }
     double sampleRate() const noexcept { return rate; }
     const SphereSet& sphere() const noexcept { return set; }
 
-    /** Writes both ears' spectra (numBins() bins each) of a source: gain × (the responses of
+    /** Writes both ears' spectra (filterLength() bins each, numBins() of them used) of a source: gain × (the responses of
         its direct direction + alternateWeight × those of its alternate direction), each
         interpolated from the measurements around it. No allocation; any thread. */
     void makeFilters (const SourceImages& source, Complex* left, Complex* right) const noexcept;
 
 private:
     void addImage (ChannelDirection direction, float gain, Complex* const* ears, bool overwrite) const noexcept;
-    const Complex* spectrum (int m, int ear) const noexcept { return spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * stride; }
+    /** The real parts of a measurement's spectrum; its imaginary parts follow, stride on. */
+    const float* spectrum (int m, int ear) const noexcept { return spectra.data() + ((size_t) m * kNumEars + (size_t) ear) * 2 * stride; }
 
     SphereSet set;
     double rate;
     int size;
-    size_t stride;
-    AlignedBuffer<Complex> spectra;
+    size_t stride; // bins, rounded up to whole aligned groups
+    AlignedBuffer<float> spectra;
 };
 } // namespace vendrasolith

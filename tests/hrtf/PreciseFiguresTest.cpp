@@ -5,7 +5,7 @@
 #include "BinauralRenderer.h"
 #include "ComplexFft.h"
 #include "CueMeasures.h"
-#include "SphereCues.h"
+#include "RenderedCues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace vendrasolith;
-using namespace vendrasolith::fixtures;
+using namespace vendrasolith::hrtf;
 
 namespace
 {
@@ -58,7 +58,7 @@ TEST (PreciseMode, HeightChannelsSoundLikeTheMeasurementsAroundThem)
 {
     // Band by band, the measurements around the loudspeaker weighed by their share.
     const auto& sphere = SphereSet::embedded();
-    const auto centres = hrtf::thirdOctaveCentres (200.0, 16000.0);
+    const auto centres = thirdOctaveCentres (200.0, 16000.0);
     const double gainDb = 20.0 * std::log10 (0.5); // the path gain of a slot
 
     for (int height = 0; height < kNumHeightSlots; ++height)
@@ -74,11 +74,11 @@ TEST (PreciseMode, HeightChannelsSoundLikeTheMeasurementsAroundThem)
             std::vector<double> expected (centres.size(), 0.0);
             for (int j = 0; j < around.count; ++j)
             {
-                const auto levels = hrtf::bandLevelsDb (measuredResponses (sphere, around.measurement[(size_t) j])[(size_t) ear], kRate, centres);
+                const auto levels = bandLevelsDb (measuredResponses (sphere, around.measurement[(size_t) j])[(size_t) ear], kRate, centres);
                 for (size_t b = 0; b < centres.size(); ++b)
                     expected[b] += around.weight[(size_t) j] * std::pow (10.0, levels[b] / 10.0);
             }
-            const auto levels = hrtf::bandLevelsDb (heard[(size_t) ear], kRate, centres);
+            const auto levels = bandLevelsDb (heard[(size_t) ear], kRate, centres);
             for (size_t b = 0; b < centres.size(); ++b)
                 EXPECT_NEAR (levels[b] - gainDb, 10.0 * std::log10 (expected[b]), 1.0)
                     << "height " << height << " ear " << ear << ", " << centres[b] << " Hz";
@@ -109,11 +109,11 @@ TEST (PreciseMode, ToneCarriedRoundTheListenerStaysATone)
         renderer->render (in, outs, 1, std::min (kBlock, total - offset));
     }
 
-    const size_t n = hrtf::nextPowerOfTwo ((size_t) kLength);
-    const hrtf::ComplexFft fft (n);
+    const size_t n = nextPowerOfTwo ((size_t) kLength);
+    const ComplexFft fft (n);
     for (const auto* ear : { &left, &right })
     {
-        hrtf::Spectrum x (n, 0.0);
+        Spectrum x (n, 0.0);
         for (int k = 0; k < kLength; ++k)
         {
             const double hann = 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * (k + 0.5) / kLength);

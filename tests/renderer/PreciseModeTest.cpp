@@ -273,29 +273,33 @@ TEST (PreciseMode, ChangesWhilePlayingMakeNoClick)
 
 TEST (PreciseMode, TheOptionOffLeavesTheRingAsItWas)
 {
-    // The option on and off again before any sound: the ring renders exactly as if never touched.
+    // The option on and off again in silence: once its gains have glided in, the ring renders
+    // as one that was never switched, to within where the glides settled (a gain within 1e-6
+    // of its target stays where it is, so that depends on when the glide began).
     const auto in = noise (8, 20000, 9);
-    BinauralRenderer untouched;
-    untouched.setPanGain (4.0f);
-    untouched.setInputConfiguration (kSevenOne);
-    const auto expected = renderInCalls (untouched, in, { 512 });
+    const Stream silence (8, std::vector<float> (64, 0.0f)), settling (8, std::vector<float> (8192, 0.0f));
 
     BinauralRenderer toggled;
     toggled.setPanGain (4.0f);
     toggled.setInputConfiguration (kSevenOne);
     toggled.setPrecise (true);
-    const Stream silence (8, std::vector<float> (64, 0.0f));
     renderInCalls (toggled, silence, { 64 });
+    EXPECT_TRUE (toggled.isRenderingPrecisely());
     toggled.setPrecise (false);
-    Stream rest = renderInCalls (toggled, in, { 512 });
+    renderInCalls (toggled, settling, { 512 });
+    const auto rest = renderInCalls (toggled, in, { 512 });
     EXPECT_FALSE (toggled.isRenderingPrecisely());
-    // The toggling block shifted the stream by 64 samples; compare after it.
-    BinauralRenderer shifted;
-    shifted.setPanGain (4.0f);
-    shifted.setInputConfiguration (kSevenOne);
-    renderInCalls (shifted, silence, { 64 });
-    EXPECT_EQ (rest, renderInCalls (shifted, in, { 512 }));
-    EXPECT_NE (rest, expected); // (the shift itself shows: the comparison can fail)
+
+    BinauralRenderer untouched;
+    untouched.setPanGain (4.0f);
+    untouched.setInputConfiguration (kSevenOne);
+    renderInCalls (untouched, silence, { 64 });
+    renderInCalls (untouched, settling, { 512 });
+    const auto expected = renderInCalls (untouched, in, { 512 });
+    for (int ear = 0; ear < kNumEars; ++ear)
+        for (size_t k = 0; k < expected[0].size(); ++k)
+            ASSERT_NEAR (rest[(size_t) ear][k], expected[(size_t) ear][k], 1e-5f) << "ear " << ear << ", sample " << k;
+    EXPECT_GT (*std::max_element (rest[0].begin(), rest[0].end()), 0.01f);
 }
 
 TEST (PreciseMode, ASteadySourceMakesNoNewFilters)

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a listener hears from one channel in precise mode, and what the measurement of that
-// direction says they should hear: shared by the figures test and the figures tool.
+// What a listener hears from one channel through the renderer, in either mode, and what the
+// sphere's measurement of that direction says they should hear: for the precise mode's
+// figures (tests/hrtf and tools/hrir/precise_figures). Not on the audio path.
 #include "BinauralRenderer.h"
 #include "ComplexFft.h"
 #include "CueMeasures.h"
@@ -13,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace vendrasolith::fixtures
+namespace vendrasolith::hrtf
 {
 using EarPair = std::array<std::vector<double>, kNumEars>;
 constexpr int kHeard = 1024; // samples of response kept after the latency
@@ -54,11 +55,11 @@ inline EarPair measuredResponses (const SphereSet& sphere, int m)
 {
     constexpr size_t n = 4096;
     constexpr double pi = 3.14159265358979323846;
-    const hrtf::ComplexFft fft (n);
+    const ComplexFft fft (n);
     EarPair ears;
     for (int ear = 0; ear < kNumEars; ++ear)
     {
-        hrtf::Spectrum x (n, 0.0);
+        Spectrum x (n, 0.0);
         for (int t = 0; t < sphere.taps(); ++t)
             x[(size_t) t] = sphere.aligned (m, ear)[t];
         fft.transform (x, -1);
@@ -90,8 +91,8 @@ inline int measurementAt (const SphereSet& sphere, float azimuth, float elevatio
 
 inline double itdMicroseconds (const EarPair& ears, double rate)
 {
-    return 1e6 * hrtf::interauralDelaySeconds (ears[0], ears[1], rate);
+    return 1e6 * interauralDelaySeconds (ears[0], ears[1], rate);
 }
 
-inline double ildDb (const EarPair& ears, double rate) { return hrtf::interauralLevelDb (ears[0], ears[1], rate); }
-} // namespace vendrasolith::fixtures
+inline double ildDb (const EarPair& ears, double rate) { return interauralLevelDb (ears[0], ears[1], rate); }
+} // namespace vendrasolith::hrtf
