@@ -166,6 +166,15 @@ void expectHeardFromOnTheSphere (const juce::AudioBuffer<float>& output, int imp
     }
 }
 
+void expectNearerItsElevationThanThePlane (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation)
+{
+    const int length = output.getNumSamples();
+    const double own = mismatchDb (output, renderedFrom (azimuth, elevation, impulseAt, length), impulseAt, length);
+    const double flat = mismatchDb (output, renderedFrom (azimuth, 0.0f, impulseAt, length), impulseAt, length);
+    EXPECT_LT (own, flat - 10.0) << "at " << azimuth << " degrees, " << elevation << " up: " << own << " dB from it, "
+                                 << flat << " dB from the plane";
+}
+
 float directionOf (Set::ChannelType type)
 {
     const std::pair<Set::ChannelType, float> directions[] = {

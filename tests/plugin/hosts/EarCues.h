@@ -42,6 +42,10 @@ float elevationOf (juce::AudioChannelSet::ChannelType type);
     level), and that a source at the same azimuth in the horizontal plane would not be:
     for a height, the elevation's spectral cue is there. */
 void expectHeardFromOnTheSphere (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation);
+/** A looser check where the impulse falls elsewhere in the renderer's hops than in the
+    reference (a host of its own timing): the sound is nearer the sphere's at its elevation
+    than at the same azimuth in the horizontal plane. */
+void expectNearerItsElevationThanThePlane (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation);
 /** The first of those checks alone, for a sound that must not pass it. */
 bool isHeardFromOnTheSphere (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation);
 } // namespace hosttest
