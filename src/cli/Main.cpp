@@ -77,6 +77,13 @@ int render (const Options& options)
         settings.configuration = chooseConfiguration (options, source->numChannels());
     }
 
+    // A listener's own responses replace the ring's; precise mode (and with it every height
+    // layout) listens through the built-in sphere, so they would go unheard.
+    const bool precise = options.precise || vendrasolith::InputConfiguration::isHeightLayout (settings.configuration);
+    if (! options.hrtfPath.empty() && precise)
+        throw UsageError ("--hrtf applies to the ring only: --precise and the 5.1.4 and 7.1.4 layouts listen through "
+                          "the built-in measured sphere");
+
     const auto target = OutputTarget::check (options.output, options.sampleFormat, options.input);
     if (! options.hrtfPath.empty())
         settings.headResponses = headResponsesFromSofa (options.hrtfPath, source->sampleRate(), options.trueRate, warn);

@@ -332,6 +332,12 @@ TEST_F (RenderProgram, LayoutsChooseHowTheChannelsAreRead)
         { 8, "7.1-FILM", 4, Side::right },                 // L C R Lss Rss Lsr Rsr LFE
         { 8, "L R Lsr Rsr C LFE Lss Rss", 4, Side::centre },
         { 8, "stereo", 1, Side::right },                   // extra channels ignored, with a note
+        { 10, "", 6, Side::left },                         // 5.1.4: L R C LFE Ls Rs Ltf Rtf Ltr Rtr
+        { 10, "", 9, Side::right },
+        { 12, "", 7, Side::right },                        // 7.1.4: L R C LFE Lrs Rrs Lss Rss Ltf Rtf Ltr Rtr
+        { 12, "", 10, Side::left },
+        { 12, "5.1.4", 7, Side::right },                   // the first ten, Rtf
+        { 12, "l r c lfe lrs rrs lss rss ltf rtf ltr rtr", 9, Side::right },
     };
 
     for (const auto& c : cases)
@@ -362,12 +368,14 @@ TEST_F (RenderProgram, WritesWhatThePluginPlays)
         int configuration;
         float angle, width, gain;
         int bassStep;
+        bool precise = false;
     };
     const Case cases[] = {
         { {}, 2, 0.0f, 1.0f, 0.9f, 0 },
         { { "--layout", "l c r lsr rsr lfe", "--angle", "45", "--width", "60", "--gain", "-6", "--bass", "6" },
           3, 45.0f / 360.0f, 0.6f, 0.84f, 2 },
         { { "--angle", "270", "--width", "0", "--gain", "+10", "--bass", "9" }, 2, 0.75f, 0.0f, 1.0f, 3 },
+        { { "--precise", "--angle", "100", "--width", "40" }, 2, 100.0f / 360.0f, 0.4f, 0.9f, 0, true },
     };
     constexpr int kFrames = 12000, kBlock = 512;
     const auto input = noise (6, kFrames, 0.2f);
@@ -387,10 +395,13 @@ TEST_F (RenderProgram, WritesWhatThePluginPlays)
         plugin.getParameterObject (VantorAudioProcessor::widthIndex)->setValueNotifyingHost (c.width);
         plugin.getParameterObject (VantorAudioProcessor::gainIndex)->setValueNotifyingHost (c.gain);
         plugin.setBassBoostStep (c.bassStep);
+        plugin.setPrecise (c.precise);
         plugin.requestInputConfiguration (c.configuration);
         plugin.prepareToPlay (48000.0, kBlock);
 
-        constexpr int kLeadIn = 20 * kBlock;
+        // As much silence as the program plays first: precise mode's block transforms then
+        // fall on the same samples (its output depends on where its hops fall, slightly).
+        constexpr int kLeadIn = 16 * kBlock;
         const int total = kLeadIn + kFrames + kLatency;
         juce::AudioBuffer<float> stream (6, total + kBlock);
         stream.clear();
@@ -627,6 +638,7 @@ TEST_F (RenderProgram, BadInputFailsWithOneLineAndLeavesNoFile)
     writeAudio (file ("in6.wav"), noise (6, 1000));
     writeAudio (file ("in4.wav"), noise (4, 1000));
     writeAudio (file ("in3.wav"), noise (3, 1000));
+    writeAudio (file ("in12.wav"), noise (12, 1000));
     writeAudio (file ("empty.wav"), silence (2, 0));
     writeAudio (file ("empty.ogg"), silence (2, 0));
     // Headers that announce three seconds, and nothing after them.
@@ -689,6 +701,11 @@ TEST_F (RenderProgram, BadInputFailsWithOneLineAndLeavesNoFile)
         { { "in6.wav", "a.wav", "b.wav" }, "one input and one output file, not 3 files", 2 },
         { { "--demo", "out.wav", "in6.wav" }, "--demo takes only the output file", 2 },
         { { "--demo", "out.wav", "--layout", "5.1" }, "--layout does not apply to --demo", 2 },
+        { { "in6.wav", "out.wav", "--layout", "5.1.4" }, "reads 10 channels but 'in6.wav' has 6", 2 },
+        { { "in6.wav", "out.wav", "--precise=1" }, "--precise takes no value", 2 },
+        // A listener's own responses are the ring's; precise mode would not hear them.
+        { { "in6.wav", "out.wav", "--hrtf", "my.sofa", "--precise" }, "--hrtf applies to the ring only", 2 },
+        { { "in12.wav", "out.wav", "--hrtf", "my.sofa" }, "--hrtf applies to the ring only", 2 },
     };
 
     const auto before = listing();
@@ -766,6 +783,8 @@ TEST_F (RenderProgram, HelpAndVersion)
     EXPECT_EQ (help.status, 0);
     EXPECT_EQ (help.out.rfind ("Usage: vendrasolith-render INPUT OUTPUT", 0), 0u) << help.out;
     EXPECT_NE (help.out.find ("\"C L R Lss Rss Lsr Rsr LFE\""), std::string::npos);
+    EXPECT_NE (help.out.find ("\"L R C LFE Lrs Rrs Lss Rss Ltf Rtf Ltr Rtr\""), std::string::npos);
+    EXPECT_NE (help.out.find ("--precise"), std::string::npos);
     EXPECT_EQ (help.err, "");
 
     const auto version = render ({ "--version" });
