@@ -873,6 +873,38 @@ TEST_F (RenderProgram, HrtfIsResampledToTheInputsRate)
     }
 }
 
+TEST_F (RenderProgram, HrtfPlacesTheDirectSoundAsTheRateOptionDoes)
+{
+    if (! kemarInstalled())
+        GTEST_SKIP() << VENDRASOLITH_KEMAR_SOFA << " is not installed";
+
+    // The built-in table's own measurements at another rate: the direct sound on the same
+    // sample as the built-in table resampled by --true-rate, and with --true-rate as well
+    // the very same responses.
+    for (const double rate : { 48000.0, 88200.0, 96000.0 })
+    {
+        SCOPED_TRACE (std::to_string ((int) rate) + " Hz");
+        const auto builtIn = renderSideImpulse (rate, { "--true-rate" }).out;
+        const auto own = renderSideImpulse (rate, { "--hrtf", VENDRASOLITH_KEMAR_SOFA }).out;
+        const auto ownTrue = renderSideImpulse (rate, { "--hrtf", VENDRASOLITH_KEMAR_SOFA, "--true-rate" }).out;
+        ASSERT_EQ (own.channels.size(), 2u);
+        ASSERT_EQ (builtIn.channels.size(), 2u);
+        float worst = 0.0f, peak = 0.0f;
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            const std::vector<double> a (builtIn.channels[ear].begin(), builtIn.channels[ear].end());
+            const std::vector<double> b (own.channels[ear].begin(), own.channels[ear].end());
+            EXPECT_EQ (vendrasolith::hrtf::onsetSample (b), vendrasolith::hrtf::onsetSample (a)) << "ear " << ear;
+            for (size_t k = 0; k < builtIn.frames(); ++k)
+            {
+                worst = std::max (worst, std::fabs (ownTrue.channels[ear][k] - builtIn.channels[ear][k]));
+                peak = std::max (peak, std::fabs (builtIn.channels[ear][k]));
+            }
+        }
+        EXPECT_LT (worst, 1.0e-5f * peak);
+    }
+}
+
 TEST_F (RenderProgram, HrtfWarnsOfDirectionsOffAndOfResponsesCutShort)
 {
     using namespace vendrasolith::fixtures;
