@@ -129,6 +129,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
     Options options;
     std::vector<std::string> positional;
     bool demo = false, help = false, version = false, optionsEnded = false;
+    std::string settingGiven; // the first option a saved state would also give
 
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -169,6 +170,11 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
                 throw UsageError (name + " takes no value");
         };
 
+        static const char* const stateSettings[] = { "--layout", "--angle", "--width", "--gain", "--bass",
+                                                     "--true-rate", "--precise", "--hrtf" };
+        if (settingGiven.empty() && std::find (std::begin (stateSettings), std::end (stateSettings), name) != std::end (stateSettings))
+            settingGiven = name;
+
         if (name == "-h" || name == "--help")             { noValue(); help = true; }
         else if (name == "-V" || name == "--version")     { noValue(); version = true; }
         else if (name == "--tail")                        { noValue(); options.keepTail = true; }
@@ -184,6 +190,12 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         else if (name == "--yaw")   options.yawDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
         else if (name == "--pitch") options.pitchDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
         else if (name == "--roll")  options.rollDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--state")
+        {
+            options.statePath = takeValue();
+            if (options.statePath.empty())
+                throw UsageError ("--state needs a file holding a saved state");
+        }
         else if (name == "--head-track")
         {
             options.headTrackPath = takeValue();
@@ -218,6 +230,9 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         return options;
     }
 
+    if (! options.statePath.empty() && ! settingGiven.empty())
+        throw UsageError ("--state gives the layout, Angle, Width, Gain, bass boost, rate and rendering options: leave out "
+                          + settingGiven);
     if (! options.headTrackPath.empty() && (options.yawDegrees || options.pitchDegrees || options.rollDegrees))
         throw UsageError ("--head-track gives the head's rotation at every moment: leave out --yaw, --pitch and --roll");
 
@@ -277,6 +292,9 @@ std::string usageText()
            "                  follow a recorded head movement: CSV rows of\n"
            "                  time,yaw,pitch,roll (seconds, degrees), straight lines between\n"
            "                  them\n"
+           "  --state FILE    render with the settings of a saved state (as a host keeps it:\n"
+           "                  the block, or the XML text inside it): its layout, Angle,\n"
+           "                  Width, Gain, bass boost, rate and rendering options\n"
            "  --angle DEG     direction the image turns towards, 0 to 360 (default 0)\n"
            "  --width PCT     0 (every channel at Angle) to 100 (own places; default)\n"
            "  --gain DB       output level, -90 to +10 (default 0)\n"

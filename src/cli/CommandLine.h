@@ -43,6 +43,8 @@ struct Options
     // A fixed head rotation (--yaw, --pitch, --roll, degrees), or a recorded one (--head-track).
     std::optional<double> yawDegrees, pitchDegrees, rollDegrees;
     std::string headTrackPath;
+    // A saved state block (--state) whose settings the render takes instead of the options.
+    std::string statePath;
 };
 
 /** Reads the arguments after the program name; throws UsageError. */

@@ -7,6 +7,7 @@
 #include "OfflineRender.h"
 #include "OutputFile.h"
 #include "SampleSource.h"
+#include "SavedState.h"
 #include "VantorAudioProcessor.h"
 
 #include <unistd.h>
@@ -65,6 +66,8 @@ int render (const Options& options)
 {
     std::unique_ptr<SampleSource> source;
     RenderSettings settings;
+    if (! options.statePath.empty())
+        settings.state = readSavedState (options.statePath);
 
     if (options.action == Options::Action::demo)
     {
@@ -74,7 +77,13 @@ int render (const Options& options)
     else
     {
         source = openAudioFile (options.input);
-        settings.configuration = chooseConfiguration (options, source->numChannels());
+        // A state's chosen layout reads the file as --layout would; one left to the track
+        // reads it by its channel count.
+        auto reading = options;
+        if (settings.state)
+            if (const int chosen = configurationInState (*settings.state); chosen != VantorAudioProcessor::kNotChosen)
+                reading.configuration = chosen;
+        settings.configuration = chooseConfiguration (reading, source->numChannels());
     }
 
     // A listener's own responses replace the ring's; precise mode (and with it every height

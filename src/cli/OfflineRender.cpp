@@ -137,16 +137,25 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
     {
         processor->getParameterObject (index)->setValueNotifyingHost ((float) value);
     };
-    setParameter (VantorAudioProcessor::angleIndex, settings.angleDegrees / 360.0);
-    setParameter (VantorAudioProcessor::widthIndex, settings.widthPercent / 100.0);
-    setParameter (VantorAudioProcessor::gainIndex, (settings.gainDecibels + 90.0) / 100.0);
-    processor->setBassBoostStep (settings.bassStep);
-    // A listener's own table is made for the input's rate already (see HeadResponses.h).
-    if (settings.headResponses)
-        processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);
+    if (settings.state)
+    {
+        // As a host restores a project, but no tracker is listened for offline.
+        processor->setListensForTrackers (false);
+        processor->setStateInformation (settings.state->getData(), (int) settings.state->getSize());
+    }
     else
-        processor->setTrueRate (settings.trueRate);
-    processor->setPrecise (settings.precise);
+    {
+        setParameter (VantorAudioProcessor::angleIndex, settings.angleDegrees / 360.0);
+        setParameter (VantorAudioProcessor::widthIndex, settings.widthPercent / 100.0);
+        setParameter (VantorAudioProcessor::gainIndex, (settings.gainDecibels + 90.0) / 100.0);
+        processor->setBassBoostStep (settings.bassStep);
+        // A listener's own table is made for the input's rate already (see HeadResponses.h).
+        if (settings.headResponses)
+            processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);
+        else
+            processor->setTrueRate (settings.trueRate);
+        processor->setPrecise (settings.precise);
+    }
     // A turned head is rendered as the plug-in renders a tracked one.
     if (settings.headPath)
         processor->setFixedHeadOrientation (settings.headPath->at (0.0));

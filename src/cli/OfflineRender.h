@@ -23,6 +23,7 @@ struct RenderSettings
     std::optional<HeadResponses> headResponses; // none: the built-in table
     std::optional<HeadOrientation> headOrientation; // a fixed head rotation
     std::optional<HeadPath> headPath;               // or a recorded one
+    std::optional<juce::MemoryBlock> state;         // a saved state's settings, instead of the above
 };
 
 struct RenderSummary

@@ -242,8 +242,9 @@ juce::String VantorAudioProcessor::setHeadTracking (bool on)
 {
     const juce::ScopedLock hold (headTrackingLock);
     headTrackingOn.store (on);
-    headTrackingProblem = on ? headTracker.start (headTrackingPort.load()) : juce::String();
-    if (! on)
+    const bool listen = on && listensForTrackers.load();
+    headTrackingProblem = listen ? headTracker.start (headTrackingPort.load()) : juce::String();
+    if (! listen)
         headTracker.stop();
     setEditorRefreshPending (true);
     return headTrackingProblem;

@@ -158,6 +158,9 @@ public:
         the audio thread. Saved in the state, never the pose. */
     juce::String setHeadTracking (bool on);
     bool isHeadTrackingOn() const noexcept { return headTrackingOn.load(); }
+    /** For the offline renderer: never listen, whatever a restored state says (the setting
+        itself is kept). Call before anything else. */
+    void setListensForTrackers (bool allowed) noexcept { listensForTrackers.store (allowed); }
     /** The UDP port listened on (default 9000); changing it while on listens on the new one. */
     juce::String setHeadTrackingPort (int port);
     int getHeadTrackingPort() const noexcept { return headTrackingPort.load(); }
@@ -218,6 +221,7 @@ private:
 
     vendrasolith::HeadTracker headTracker;
     std::atomic<bool> headTrackingOn { false };
+    std::atomic<bool> listensForTrackers { true };
     std::atomic<int> headTrackingPort { vendrasolith::HeadTracker::kDefaultPort };
     juce::CriticalSection headTrackingLock; // start and stop, never on the audio thread
     juce::String headTrackingProblem;

@@ -1084,3 +1084,76 @@ TEST_F (HeadRender, MistakesAreNamed)
     }
 }
 } // namespace
+
+namespace
+{
+/** A state block as the plug-in saves it, for the settings given. */
+juce::MemoryBlock savedState (const std::function<void (VantorAudioProcessor&)>& set)
+{
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    set (processor);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+TEST_F (RenderProgram, AStateRendersWithItsSettings)
+{
+    writeAudio (file ("in.wav"), noise (8, 24000));
+    const auto state = savedState ([] (VantorAudioProcessor& p)
+    {
+        p.getParameterObject (VantorAudioProcessor::angleIndex)->setValue (0.25f);
+        p.getParameterObject (VantorAudioProcessor::widthIndex)->setValue (0.4f);
+        p.getParameterObject (VantorAudioProcessor::gainIndex)->setValue (0.8f);
+        p.setBassBoostStep (2);
+        p.setPrecise (true);
+        p.requestInputConfiguration (6); // L C R Lss Rss Lsr Rsr LFE
+    });
+    ASSERT_TRUE (file ("project.state").replaceWithData (state.getData(), state.getSize()));
+    // The document alone, as a person may copy it out of a host's project.
+    file ("project.xml").replaceWithText (juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9));
+
+    const auto expected = renderOk ({ "in.wav", "--bits", "32f", "--angle", "90", "--width", "40", "--gain", "-10",
+                                      "--bass", "6", "--precise", "--layout", "7.1-film" }, "options.wav");
+    for (const char* stateFile : { "project.state", "project.xml" })
+    {
+        const auto fromState = renderOk ({ "in.wav", "--bits", "32f", "--state", stateFile }, "state.wav");
+        ASSERT_EQ (fromState.frames(), expected.frames()) << stateFile;
+        float worst = 0.0f;
+        for (size_t ear = 0; ear < 2; ++ear)
+            for (size_t k = 0; k < expected.frames(); ++k)
+                worst = std::max (worst, std::fabs (fromState.channels[ear][k] - expected.channels[ear][k]));
+        EXPECT_EQ (worst, 0.0f) << stateFile << ": the same settings give the same samples";
+    }
+}
+
+TEST_F (RenderProgram, StateMistakesAreNamed)
+{
+    writeAudio (file ("in.wav"), noise (2, 4800));
+    file ("text.state").replaceWithText ("not a state at all\n");
+    const auto eight = savedState ([] (VantorAudioProcessor& p) { p.requestInputConfiguration (5); });
+    ASSERT_TRUE (file ("eight.state").replaceWithData (eight.getData(), eight.getSize()));
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+        int status;
+    };
+    const Case cases[] = {
+        { { "--state", "missing.state" }, "state file 'missing.state' does not exist", 1 },
+        { { "--state", "text.state" }, "state file 'text.state' holds no state this plug-in saved", 1 },
+        { { "--state", "eight.state", "--angle", "10" }, "leave out --angle", 2 },
+        { { "--width", "10", "--state", "eight.state" }, "leave out --width", 2 },
+        { { "--state", "eight.state" }, "reads 8 channels but 'in.wav' has 2", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments { "in.wav", "out.wav" };
+        arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = render (arguments);
+        EXPECT_EQ (run.status, c.status) << c.message;
+        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+        EXPECT_FALSE (file ("out.wav").exists()) << c.message;
+    }
+}
+} // namespace
