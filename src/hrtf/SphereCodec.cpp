@@ -81,4 +81,20 @@ std::vector<unsigned char> encodeSphere (const SphereResponses& sphere)
             out.half ((std::int16_t) std::clamp (std::lround (v / (double) scales[r]), -(long) kLargestSample, (long) kLargestSample));
     return std::move (out.bytes);
 }
+std::vector<unsigned char> encodeSphere (const SphereSet& set)
+{
+    SphereResponses sphere;
+    sphere.sampleRate = set.sampleRate();
+    sphere.taps = set.taps();
+    sphere.lead = set.lead();
+    for (int m = 0; m < set.size(); ++m)
+    {
+        const auto& point = set.measurement (m);
+        sphere.directions.push_back ({ point.direction.azimuthDegrees, point.direction.elevationDegrees });
+        sphere.delays.push_back ({ point.delays[0], point.delays[1] });
+        for (int ear = 0; ear < kNumEars; ++ear)
+            sphere.aligned.emplace_back (set.aligned (m, ear), set.aligned (m, ear) + set.taps());
+    }
+    return encodeSphere (sphere);
+}
 } // namespace vendrasolith::hrtf

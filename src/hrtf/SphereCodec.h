@@ -14,6 +14,7 @@ namespace vendrasolith::hrtf
     samples (float32); then per measurement the left and right aligned responses as int16,
     times their scales. The same sphere always gives the same bytes. */
 std::vector<unsigned char> encodeSphere (const SphereResponses& sphere);
+std::vector<unsigned char> encodeSphere (const SphereSet& sphere);
 
 /** Directions of a measured grid rounded to a hundredth of a degree: the grid's own values,
     free of the coordinate conversion's dust. */

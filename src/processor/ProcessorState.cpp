@@ -62,6 +62,16 @@ void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (isPrecise())
         root.createNewChildElement ("precise")->addTextElement ("1");
 
+    // A listener's own set, processed: the project sounds the same without the file.
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (listenerHrtf != nullptr)
+        {
+            root.createNewChildElement ("hrtfName")->addTextElement (listenerHrtf->name());
+            root.createNewChildElement ("hrtf")->addTextElement (listenerHrtf->stateText());
+        }
+    }
+
     // Head tracking: each setting only when it differs from a fresh instance's, so a state
     // without them reads as tracking off.
     if (isHeadTrackingOn())
@@ -86,6 +96,7 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     bool restoredTracking = false;
     int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
     bool restoredInversions[std::size (headTrackingAxes)] {};
+    juce::String restoredHrtfName, restoredHrtf;
 
     for (const auto& entry : *reading.entries)
     {
@@ -106,6 +117,10 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             restoredTrueRate = truncateToInt (number) != 0;
         else if (tag.equalsIgnoreCase ("precise"))
             restoredPrecise = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("hrtfName"))
+            restoredHrtfName = entry.text;
+        else if (tag.equalsIgnoreCase ("hrtf"))
+            restoredHrtf = entry.text;
         else if (tag.equalsIgnoreCase ("headTracking"))
             restoredTracking = truncateToInt (number) != 0;
         else if (tag.equalsIgnoreCase ("headTrackingPort"))
@@ -120,6 +135,7 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
     setTrueRate (restoredTrueRate);
     setPrecise (restoredPrecise);
+    restoreListenerHrtf (restoredHrtfName, restoredHrtf);
 
     for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
         headTracker.setInverted (headTrackingAxes[a].axis, restoredInversions[a]);
@@ -136,4 +152,16 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             parameters[(size_t) i]->sendValueChangedMessageToListeners (getParameterValue (i));
 
     setEditorRefreshPending (true);
+}
+
+void VantorAudioProcessor::restoreListenerHrtf (const juce::String& name, const juce::String& text)
+{
+    // The same set as in use (a project restored again) is not unpacked again; a state
+    // without one, or with one that is damaged, listens through the built-in set.
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (listenerHrtf != nullptr && text.trim() == listenerHrtf->stateText())
+            return;
+    }
+    installListenerHrtf (text.isNotEmpty() ? vendrasolith::ListenerHrtf::fromStateText (name, text) : nullptr);
 }

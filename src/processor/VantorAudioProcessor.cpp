@@ -80,7 +80,12 @@ VantorAudioProcessor::VantorAudioProcessor (juce::PluginHostType::HostType detec
         channel.assign ((size_t) vendrasolith::kMaxBlockSize, 0.0f);
 }
 
-VantorAudioProcessor::~VantorAudioProcessor() = default;
+VantorAudioProcessor::~VantorAudioProcessor()
+{
+    // A set still being loaded is handed to a renderer that must still be there.
+    if (hrtfLoader.joinable())
+        hrtfLoader.join();
+}
 
 //==============================================================================
 int VantorAudioProcessor::channelCountOf (int configuration) noexcept
@@ -183,26 +188,38 @@ void VantorAudioProcessor::followSessionRate()
     // keeps it cheap on a format that prepares on the audio thread when the block size changes.
     if (wantedResponsesRate() == filtersRate.load())
         return;
+    makeResponses (false);
+}
 
+void VantorAudioProcessor::makeResponses (bool setChanged)
+{
     const std::lock_guard<std::mutex> hold (filtersLock);
     const double rate = wantedResponsesRate(); // again: another thread may have made them meanwhile
-    if (ownHeadResponses || rate == filtersRate.load())
+    if (ownHeadResponses || (! setChanged && rate == filtersRate.load()))
         return;
+
+    std::shared_ptr<const vendrasolith::ListenerHrtf> listener;
+    {
+        const juce::ScopedLock news (hrtfLock);
+        listener = listenerHrtf;
+    }
 
     using vendrasolith::ConvolutionFilters;
     using vendrasolith::HrirSet;
     try
     {
         const HrirSet embedded;
+        const float* table = listener != nullptr ? listener->ringTable().data() : embedded.values();
         std::unique_ptr<ConvolutionFilters> filters;
         if (rate == HrirSet::kSampleRate)
         {
-            filters = std::make_unique<ConvolutionFilters> (embedded, renderer.fftBackend());
+            filters = listener != nullptr ? std::make_unique<ConvolutionFilters> (table, HrirSet::kTaps, renderer.fftBackend())
+                                          : std::make_unique<ConvolutionFilters> (embedded, renderer.fftBackend());
         }
         else
         {
-            const auto table = vendrasolith::hrtf::tableForRate (embedded.values(), HrirSet::kTaps, HrirSet::kSampleRate, rate);
-            filters = std::make_unique<ConvolutionFilters> (table.values.data(), table.taps, renderer.fftBackend());
+            const auto resampled = vendrasolith::hrtf::tableForRate (table, HrirSet::kTaps, HrirSet::kSampleRate, rate);
+            filters = std::make_unique<ConvolutionFilters> (resampled.values.data(), resampled.taps, renderer.fftBackend());
         }
         renderer.queueResponses (std::move (filters));
         filtersRate.store (rate);
@@ -220,15 +237,83 @@ void VantorAudioProcessor::followSessionRate()
     try
     {
         const auto backend = renderer.fftBackend();
-        auto sphere = rate == SphereSet::embedded().sampleRate()
-                        ? SphereFilters::embedded (backend)
-                        : std::make_shared<const SphereFilters> (vendrasolith::hrtf::sphereForRate (SphereSet::embedded(), rate), backend);
+        const SphereSet& source = listener != nullptr ? listener->sphere() : SphereSet::embedded();
+        std::shared_ptr<const SphereFilters> sphere;
+        if (listener == nullptr && rate == source.sampleRate())
+            sphere = SphereFilters::embedded (backend);
+        else if (rate == source.sampleRate())
+            sphere = std::make_shared<const SphereFilters> (source, backend);
+        else
+            sphere = std::make_shared<const SphereFilters> (vendrasolith::hrtf::sphereForRate (source, rate), backend);
         renderer.queueSphere (std::move (sphere));
     }
     catch (const std::exception&)
     {
         // A rate no sphere can be made for: precise mode keeps the one it has.
     }
+}
+
+juce::String VantorAudioProcessor::loadHrtfFile (const juce::File& file)
+{
+    juce::String problem;
+    auto set = vendrasolith::ListenerHrtf::fromSofaFile (file, problem);
+    if (set == nullptr)
+        return problem;
+    installListenerHrtf (std::move (set));
+    return {};
+}
+
+void VantorAudioProcessor::loadHrtfFileInBackground (const juce::File& file)
+{
+    if (hrtfLoader.joinable())
+        hrtfLoader.join();
+    {
+        const juce::ScopedLock news (hrtfLock);
+        hrtfLoading.busy = true;
+    }
+    hrtfLoader = std::thread ([this, file]
+    {
+        const auto problem = loadHrtfFile (file);
+        const juce::ScopedLock news (hrtfLock);
+        hrtfLoading.busy = false;
+        hrtfLoading.problem = problem;
+        ++hrtfLoading.finished;
+    });
+}
+
+VantorAudioProcessor::HrtfLoading VantorAudioProcessor::getHrtfLoading() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return hrtfLoading;
+}
+
+void VantorAudioProcessor::useBuiltInHrtf()
+{
+    installListenerHrtf (nullptr);
+}
+
+void VantorAudioProcessor::installListenerHrtf (std::shared_ptr<const vendrasolith::ListenerHrtf> set)
+{
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (set == listenerHrtf)
+            return;
+        listenerHrtf = std::move (set);
+    }
+    makeResponses (true);
+    setEditorRefreshPending (true);
+}
+
+juce::String VantorAudioProcessor::getHrtfName() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return listenerHrtf != nullptr ? listenerHrtf->name() : juce::String (kBuiltInHrtfName);
+}
+
+bool VantorAudioProcessor::usesListenerHrtf() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return listenerHrtf != nullptr;
 }
 
 void VantorAudioProcessor::setHeadResponses (const float* values, int taps)

@@ -5,6 +5,7 @@
 #include "BypassCrossfade.h"
 #include "DryDelayLine.h"
 #include "HeadTracker.h"
+#include "ListenerHrtf.h"
 #include "OutputGainStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class VantorParameter;
@@ -150,6 +152,28 @@ public:
     static constexpr double kLowestTrueRate = 8000.0;
     static constexpr double kHighestTrueRate = 768000.0;
 
+    /** The head-related responses listened through, in both rendering modes: the built-in
+        KEMAR set, or a listener's own from a SOFA file, kept with the project (processed, so
+        it sounds the same on a machine without the file). Loading reads and processes the
+        file on the calling thread (any but the audio thread; it takes a while) and hands the
+        result to the renderer, which crossfades to it. Returns the one-line reason a file is
+        refused, in which case nothing changes. */
+    juce::String loadHrtfFile (const juce::File& file);
+    /** loadHrtfFile on a thread of the processor's own; getHrtfLoading says how it went. */
+    void loadHrtfFileInBackground (const juce::File& file);
+    struct HrtfLoading
+    {
+        bool busy = false;
+        juce::String problem; // of the last load, empty when it worked
+        int finished = 0;     // loads finished so far
+    };
+    HrtfLoading getHrtfLoading() const;
+    void useBuiltInHrtf();
+    /** "KEMAR (built-in)" or the listener's set's file name. */
+    juce::String getHrtfName() const;
+    bool usesListenerHrtf() const;
+    static constexpr const char* kBuiltInHrtfName = "KEMAR (built-in)";
+
     /** Head tracking. On, the plug-in listens for a head tracker's OSC messages on the port
         (HeadTracker) and, while it listens, renders precisely with every channel turned
         against the head's rotation, so the loudspeakers stay put in the room. Returns the
@@ -242,6 +266,15 @@ private:
     std::atomic<double> filtersRate { vendrasolith::HrirSet::kSampleRate };
     std::mutex filtersLock;
     bool ownHeadResponses = false;
+    void installListenerHrtf (std::shared_ptr<const vendrasolith::ListenerHrtf> set);
+    void restoreListenerHrtf (const juce::String& name, const juce::String& text);
+    /** Makes and queues the ring's filters and precise mode's sphere for the wanted rate from
+        the set in use; with `setChanged` even when the rate is the one they were made for. */
+    void makeResponses (bool setChanged);
+    mutable juce::CriticalSection hrtfLock; // the set in use and the loader's news; never held long
+    std::shared_ptr<const vendrasolith::ListenerHrtf> listenerHrtf;
+    HrtfLoading hrtfLoading;
+    std::thread hrtfLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorAudioProcessor)
 };
