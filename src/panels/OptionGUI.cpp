@@ -12,7 +12,7 @@ namespace
 constexpr std::array<int, OptionGUI::numInputConfigItems> configurationAtListIndex { 0, 1, 2, 3, 4, 8, 5, 6, 7, 9, 10, 11 };
 
 /** The translucent box that holds the choices; around it, a click hides the panel. */
-const juce::Rectangle<int> boxArea { 190, 30, 310, 131 + 8 + HeadTrackingControls::kHeight };
+const juce::Rectangle<int> boxArea { 190, 30, 310, 131 + 8 + HeadTrackingControls::kHeight + HrtfControls::kHeight };
 
 constexpr int ringItemId = 1, preciseItemId = 2;
 
@@ -110,6 +110,9 @@ OptionGUI::OptionGUI (VantorAudioProcessor* p)
     headTrackingControls->onTrackingSwitched = [this] { updateRenderingChoice(); };
     addAndMakeVisible (headTrackingControls.get());
 
+    hrtfControls = std::make_unique<HrtfControls> (p);
+    addAndMakeVisible (hrtfControls.get());
+
     setSize (500, 380);
 
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -170,6 +173,7 @@ OptionGUI::~OptionGUI()
     label_Rendering = nullptr;
     combo_Rendering = nullptr;
     headTrackingControls = nullptr;
+    hrtfControls = nullptr;
 }
 
 //==============================================================================
@@ -254,7 +258,8 @@ void OptionGUI::resized()
     combo_TrueRate->setBounds (406, 101, 82, 19);
     label_Rendering->setBounds (203, 127, 200, 24);
     combo_Rendering->setBounds (406, 130, 82, 19);
-    headTrackingControls->setBounds (203, 156, 285, HeadTrackingControls::kHeight);
+    hrtfControls->setBounds (203, 156, 285, HrtfControls::kHeight);
+    headTrackingControls->setBounds (203, 156 + HrtfControls::kHeight, 285, HeadTrackingControls::kHeight);
 }
 
 void OptionGUI::visibilityChanged()
@@ -265,6 +270,7 @@ void OptionGUI::visibilityChanged()
         updateTrueRateChoice();
         updateRenderingChoice();
         headTrackingControls->updateFromProcessor();
+        hrtfControls->updateFromProcessor();
     }
 }
 

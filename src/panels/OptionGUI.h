@@ -2,6 +2,7 @@
 
 #include "AltLookAndFeel.h"
 #include "HeadTrackingControls.h"
+#include "HrtfControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<juce::Label> label_Rendering;
     std::unique_ptr<juce::ComboBox> combo_Rendering;
     std::unique_ptr<HeadTrackingControls> headTrackingControls;
+    std::unique_ptr<HrtfControls> hrtfControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
 };

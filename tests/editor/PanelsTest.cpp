@@ -35,9 +35,9 @@ TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
     };
     for (const auto& c : { Case { 195, 92, box }, Case { 390, 92, box }, Case { 499, 31, box }, Case { 300, 30, box },
                            Case { 195, 130, box }, Case { 400, 99, box }, Case { 499, 159, box }, Case { 195, 156, box },
-                           Case { 300, 160, box }, Case { 499, 271, box },
-                           Case { 190, 30, line }, Case { 190, 150, line }, Case { 300, 272, line }, Case { 499, 272, line },
-                           Case { 189, 60, clear }, Case { 300, 273, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
+                           Case { 300, 160, box }, Case { 499, 321, box },
+                           Case { 190, 30, line }, Case { 190, 150, line }, Case { 300, 322, line }, Case { 499, 322, line },
+                           Case { 189, 60, clear }, Case { 300, 323, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
                            Case { 499, 379, clear } })
     {
         const auto pixel = image.getPixelAt (c.x, c.y);

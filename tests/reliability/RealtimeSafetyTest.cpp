@@ -273,6 +273,67 @@ TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, RateOptionSwitch, ::testing::ValuesIn (availableBackends()), backendLabel);
 
+// A listener's own set is loaded and dropped again while the audio thread plays, in both
+// modes: the sets are made on the loading thread, and the audio thread only crossfades.
+TEST (RealtimeSafety, SwappingHrtfSetsWhilePlayingNeitherAllocatesNorLocks)
+{
+    const juce::File kemar (VENDRASOLITH_KEMAR_SOFA);
+    if (! kemar.existsAsFile())
+        GTEST_SKIP() << VENDRASOLITH_KEMAR_SOFA << " is not installed";
+
+    constexpr int blockSize = 512;
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    processor.setPlayConfigDetails (8, 2, 48000.0, blockSize);
+    processor.requestInputConfiguration (5);
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setTrueRate (true);
+
+    juce::AudioBuffer<float> source (8, blockSize), io (8, blockSize);
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int ch = 0; ch < 8; ++ch)
+        for (int k = 0; k < blockSize; ++k)
+            source.setSample (ch, k, dist (rng));
+    juce::MidiBuffer midi;
+
+    std::atomic<int> swaps { 0 };
+    std::atomic<bool> done { false };
+    std::thread loader ([&]
+    {
+        for (int i = 0; i < 4 && ! done.load(); ++i)
+        {
+            if (i % 2 == 0)
+                EXPECT_EQ (processor.loadHrtfFile (kemar), juce::String());
+            else
+                processor.useBuiltInHrtf();
+            processor.setPrecise (i % 2 == 0);
+            swaps.fetch_add (1);
+        }
+    });
+
+    rtguard::Counts counts;
+    bool finite = true;
+    {
+        rtguard::Guard guard;
+        for (int block = 0; (block < 300 || swaps.load() < 4) && block < 400000; ++block)
+        {
+            for (int ch = 0; ch < 8; ++ch)
+                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
+            processor.processBlock (io, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < blockSize; ++k)
+                    finite = finite && std::isfinite (io.getSample (ch, k));
+        }
+        counts = guard.counts();
+    }
+    done = true;
+    loader.join();
+
+    EXPECT_EQ (swaps.load(), 4);
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (counts.total(), 0) << counts;
+}
+
 // A head tracker streams poses (and garbage) over UDP while the audio thread plays 7.1.4 and
 // the user flips inversions: the pose reaches the audio thread through atomics alone.
 TEST (RealtimeSafety, PosesStreamingInNeitherAllocateNorLock)
