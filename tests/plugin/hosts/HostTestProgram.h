@@ -30,6 +30,17 @@ inline std::vector<unsigned char> savedByVst2 (const std::string& document)
     return vst2.chunk();
 }
 
+#ifdef VENDRASOLITH_LISTENER_STATE
+/** The state block of a project that listens through a modelled head's own set. */
+inline std::vector<unsigned char> listenerStateBlock()
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (juce::File (VENDRASOLITH_LISTENER_STATE).loadFileAsData (data)) << VENDRASOLITH_LISTENER_STATE;
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    return std::vector<unsigned char> (bytes, bytes + data.getSize());
+}
+#endif
+
 /** Restores a block in the VST 2.4 plug-in, checks that it saves it again unchanged and
     returns the value it then holds for a parameter. */
 inline float restoredInVst2 (const std::vector<unsigned char>& block, int parameter)

@@ -796,6 +796,29 @@ TEST_P (Lv2Bundle, TheRenderingOptionAndTheConfigurationCrossToVst2AndBackAndAre
     }
 }
 
+TEST_P (Lv2Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
+{
+#ifndef VENDRASOLITH_LISTENER_STATE
+    GTEST_SKIP() << "this build reads no SOFA files";
+#else
+    const auto block = hosttest::listenerStateBlock();
+    ASSERT_GT (block.size(), 1000u);
+    auto own = create();
+    ASSERT_NE (own, nullptr);
+    restoreProcessorBlock (*own, bundle().uri, block);
+    const auto heard = render (*own, impulseIn (inputs(), 0));
+    EXPECT_EQ (processorBlockIn (*own, bundle().uri), block) << "saved again, byte for byte";
+
+    auto builtIn = create();
+    ASSERT_NE (builtIn, nullptr);
+    const auto kemar = render (*builtIn, impulseIn (inputs(), 0));
+    float difference = 0.0f;
+    for (int k = 0; k < heard.getNumSamples(); ++k)
+        difference = std::max (difference, std::abs (heard.getSample (0, k) - kemar.getSample (0, k)));
+    EXPECT_GT (difference, 0.01f) << "the modelled head is heard, not the built-in one";
+#endif
+}
+
 // Run on a display (xvfb-run), apart from the tests above.
 using Lv2Editor = Lv2Bundle;
 INSTANTIATE_TEST_SUITE_P (EveryLayout, Lv2Editor, ::testing::ValuesIn (bundleCases), labelOf);

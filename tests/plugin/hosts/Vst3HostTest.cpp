@@ -606,6 +606,30 @@ TEST_F (Vst3Bundle, HeightLayoutsAndThePreciseOptionCrossToVst2AndBack)
     }
 }
 
+TEST_F (Vst3Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
+{
+#ifndef VENDRASOLITH_LISTENER_STATE
+    GTEST_SKIP() << "this build reads no SOFA files";
+#else
+    const auto block = hosttest::listenerStateBlock();
+    ASSERT_GT (block.size(), 1000u);
+    restoreProcessorBlock (*instance, block);
+    auto input = silence (2, 12 * kBlockSize);
+    input.setSample (0, 6 * kBlockSize, 1.0f);
+    const auto own = render (*instance, input);
+    EXPECT_EQ (processorBlockIn (*instance), block) << "saved again, byte for byte";
+    hosttest::restoredInVst2 (block, 0);
+
+    auto builtIn = host().createInstance (Set::stereo(), Set::stereo());
+    ASSERT_NE (builtIn, nullptr);
+    const auto kemar = render (*builtIn, input);
+    float difference = 0.0f;
+    for (int k = 0; k < own.getNumSamples(); ++k)
+        difference = std::max (difference, std::abs (own.getSample (0, k) - kemar.getSample (0, k)));
+    EXPECT_GT (difference, 0.01f) << "the modelled head is heard, not the built-in one";
+#endif
+}
+
 //==============================================================================
 // Run on a display (xvfb-run), apart from the tests above.
 using Vst3Editor = Vst3Bundle;
