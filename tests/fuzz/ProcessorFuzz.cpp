@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // A fresh instance per input keeps every run reproducible from its bytes alone.
     VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, backend);
+    // A restored state may turn head tracking on: no socket per input (the tracker has a target of its own).
+    processor.setListensForTrackers (false);
     processor.setPlayConfigDetails (ins, outs, 48000.0, 512);
     if (in.byte() % 2 == 0)
         processor.requestInputConfiguration (in.range (-2, 11));
