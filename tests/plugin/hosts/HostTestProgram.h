@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // What the host tests of one program share: the isolated home folder made by main, the
 // framework's plug-in window helpers and a look at the screen.
 
@@ -40,6 +42,30 @@ inline std::vector<unsigned char> listenerStateBlock()
     return std::vector<unsigned char> (bytes, bytes + data.getSize());
 }
 #endif
+
+/** A state that turns head tracking on at a UDP port free on this machine, and the port. */
+inline std::pair<std::vector<unsigned char>, int> trackingStateOnAFreePort()
+{
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0);
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    return { vst2test::stateBlock ("<Root><headTracking>1</headTracking><headTrackingPort>" + std::to_string (port)
+                                   + "</headTrackingPort></Root>"),
+             port };
+}
+
+/** Sends "/ypr yaw 0 0" to a port on this machine, as a head tracker does. */
+inline void sendYaw (int port, float yaw)
+{
+    juce::MemoryOutputStream out;
+    out.write ("/ypr\0\0\0\0,fff\0\0\0\0", 16);
+    out.writeFloatBigEndian (yaw);
+    out.writeFloatBigEndian (0.0f);
+    out.writeFloatBigEndian (0.0f);
+    juce::DatagramSocket sender;
+    sender.write ("127.0.0.1", port, out.getData(), (int) out.getDataSize());
+}
 
 /** Restores a block in the VST 2.4 plug-in, checks that it saves it again unchanged and
     returns the value it then holds for a parameter. */

@@ -796,6 +796,28 @@ TEST_P (Lv2Bundle, TheRenderingOptionAndTheConfigurationCrossToVst2AndBackAndAre
     }
 }
 
+TEST_P (Lv2Bundle, AHeadTrackerTurnsTheScene)
+{
+    // The centre channel (the only one in mono, both in stereo): a tracker reports the head
+    // turned right, and it is heard on the left.
+    const auto [state, port] = hosttest::trackingStateOnAFreePort();
+    auto tracked = create();
+    ASSERT_NE (tracked, nullptr);
+    restoreProcessorBlock (*tracked, bundle().uri, state);
+    auto input = impulseIn (inputs(), inputs() == 1 ? 0 : inputs() == 2 ? 0 : 2);
+    if (inputs() == 2)
+        input.setSample (1, kImpulseAt, 1.0f);
+
+    double levelDb = 0.0;
+    for (int attempt = 0; attempt < 20 && levelDb > -10.0; ++attempt)
+    {
+        hosttest::sendYaw (port, 90.0f);
+        juce::Thread::sleep (50);
+        levelDb = hosttest::cuesOf (render (*tracked, input), kImpulseAt, kSampleRate).levelDb;
+    }
+    EXPECT_LT (levelDb, -10.0) << "right ear over left: the head turned right hears the centre on the left";
+}
+
 TEST_P (Lv2Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
 {
 #ifndef VENDRASOLITH_LISTENER_STATE

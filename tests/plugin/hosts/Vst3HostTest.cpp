@@ -606,6 +606,26 @@ TEST_F (Vst3Bundle, HeightLayoutsAndThePreciseOptionCrossToVst2AndBack)
     }
 }
 
+TEST_F (Vst3Bundle, AHeadTrackerTurnsTheScene)
+{
+    // Both inputs alike: a source ahead. A tracker reports the head turned right: heard left.
+    const auto [state, port] = hosttest::trackingStateOnAFreePort();
+    restoreProcessorBlock (*instance, state);
+    auto input = silence (2, 12 * kBlockSize);
+    input.setSample (0, 6 * kBlockSize, 1.0f);
+    input.setSample (1, 6 * kBlockSize, 1.0f);
+    EXPECT_NEAR (cuesOf (render (*instance, input), 6 * kBlockSize, kSampleRate).levelDb, 0.0, 1.0);
+
+    double levelDb = 0.0;
+    for (int attempt = 0; attempt < 20 && levelDb > -10.0; ++attempt)
+    {
+        hosttest::sendYaw (port, 90.0f);
+        juce::Thread::sleep (50);
+        levelDb = cuesOf (render (*instance, input), 6 * kBlockSize, kSampleRate).levelDb;
+    }
+    EXPECT_LT (levelDb, -10.0) << "right ear over left: the head turned right hears the source on the left";
+}
+
 TEST_F (Vst3Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
 {
 #ifndef VENDRASOLITH_LISTENER_STATE
