@@ -104,7 +104,10 @@ void BinauralRenderer::setRouting (const ChannelRouting& requested) noexcept
     slotHoldsSamples.fill (false);
 
     for (int s = 0; s < kNumSlots; ++s)
+    {
         slotBases[(size_t) s] = routing.directionOfSlot (s);
+        preciseHears[(size_t) s] = s < kNumBedSlots || routing.readsSlot (s);
+    }
     for (int c = 0; c < kMaxInputChannels; ++c)
     {
         const auto direction = routing.directionOfSlot (channelMap[(size_t) c]);
@@ -268,8 +271,11 @@ void BinauralRenderer::renderPiece (const float* const* inputs, float* const* ou
         }
     }
 
-    // Height slots are heard in precise mode only: the ring has no loudspeaker for them.
-    const auto* bedSlots = sounding.data();
+    // The ring pans the eight bed slots; precise mode hears them and the height slots the
+    // routing reads (a channel handed over past a bed layout's own is heard in neither).
+    std::array<const float*, kNumSlots> preciseSlots {};
+    for (int s = 0; s < kNumSlots; ++s)
+        preciseSlots[(size_t) s] = preciseHears[(size_t) s] ? sounding[(size_t) s] : nullptr;
     const bool ringFed = heard == Mode::ring || (changing && streamPosition < fadeStart + kConvolutionHop);
     const bool preciseFed = heard == Mode::precise || (changing && streamPosition < fadeStart + kConvolutionHop);
     float* pieceOutputs[kNumEars] = { outputs[0] + offset, outputs[1] + offset };
@@ -279,8 +285,8 @@ void BinauralRenderer::renderPiece (const float* const* inputs, float* const* ou
     // The heard mode writes the outputs; the other one, while a change fades it out, the
     // scratch pair. Modes not fed still run on silence, to keep their positions in step.
     const bool ringHeard = heard == Mode::ring;
-    renderRing (bedSlots, ringHeard ? pieceOutputs : otherOutputs, numSamples, ringFed);
-    precise->process (preciseFed ? sounding.data() : none.data(), kNumSlots, ringHeard ? otherOutputs : pieceOutputs, numSamples);
+    renderRing (sounding.data(), ringHeard ? pieceOutputs : otherOutputs, numSamples, ringFed);
+    precise->process (preciseFed ? preciseSlots.data() : none.data(), kNumSlots, ringHeard ? otherOutputs : pieceOutputs, numSamples);
 
     if (changing)
         mixModes (pieceOutputs, numSamples);

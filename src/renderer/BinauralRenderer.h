@@ -136,6 +136,7 @@ private:
     std::array<float*, kNumFeeds> feedPointers {};
     std::array<int, kMaxInputChannels> channelMap {};
     std::array<bool, kNumSlots> slotHoldsSamples {};
+    std::array<bool, kNumSlots> preciseHears {}; // the bed slots and the heights the routing reads
     ChannelRouting routing;
 
     // Precise mode's view of the controls: the slots' directions, and whether Angle or

@@ -38,8 +38,16 @@ bool ChannelRouting::isValid() const noexcept
 
 bool ChannelRouting::readsHeights() const noexcept
 {
+    for (int slot = kNumBedSlots; slot < kNumSlots; ++slot)
+        if (readsSlot (slot))
+            return true;
+    return false;
+}
+
+bool ChannelRouting::readsSlot (int slot) const noexcept
+{
     for (int c = 0; c < channelCount && c < kMaxInputChannels; ++c)
-        if (slotOfChannel[(size_t) c] >= kNumBedSlots)
+        if (slotOfChannel[(size_t) c] == slot)
             return true;
     return false;
 }

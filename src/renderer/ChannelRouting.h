@@ -31,6 +31,8 @@ struct ChannelRouting
     int matchingConfiguration() const noexcept;
     /** Whether any of its channels is read into a height slot. */
     bool readsHeights() const noexcept;
+    /** Whether one of its channels is read into the slot. */
+    bool readsSlot (int slot) const noexcept;
     /** A slot's loudspeaker direction, before Angle and Width. */
     ChannelDirection directionOfSlot (int slot) const noexcept;
 

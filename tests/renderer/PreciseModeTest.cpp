@@ -186,6 +186,19 @@ TEST (PreciseMode, HeightLayoutsHearEachChannelFromItsSide)
     }
 }
 
+TEST (PreciseMode, ChannelsPastABedLayoutsOwnAreNotHeardFromAbove)
+{
+    // Handed twelve channels, 7.1 reads eight; the rest land in the height slots, which
+    // precise mode hears only for a layout with heights (the ring has nothing there).
+    auto r = preciseRenderer (kSevenOne);
+    Stream in (kMaxInputChannels, std::vector<float> (4096, 0.0f));
+    for (int c = 8; c < kMaxInputChannels; ++c)
+        in[(size_t) c][0] = 1.0f;
+    const auto out = renderInCalls (*r, in, { 512 });
+    for (const auto& ear : out)
+        EXPECT_EQ (*std::max_element (ear.begin(), ear.end(), [] (float a, float b) { return std::fabs (a) < std::fabs (b); }), 0.0f);
+}
+
 TEST (PreciseMode, TheLowFrequencyChannelIsHeardFromBehindAsInTheRing)
 {
     // LFE is channel 3 of 7.1: behind the listener, both ears alike.

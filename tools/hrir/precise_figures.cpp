@@ -7,14 +7,18 @@
 //
 //   precise_figures [input.sofa] [--table]
 //
-// --table also prints every direction's cues.
+// --table also prints every direction's cues. Last, the time it takes to make the sphere's
+// filters for other session rates (the rate option's work in precise mode, off the audio
+// thread).
 
 #include "ComplexFft.h"
 #include "CueMeasures.h"
+#include "HrirPipeline.h"
 #include "RenderedCues.h"
 #include "SofaReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +203,16 @@ int main (int argc, char** argv)
         std::printf ("1 kHz tone carried once round in 4 s (Angle automated every 512 samples, Width 0): energy\n"
                      "outside 800-1250 Hz below the tone's, worse ear: ring %.1f dB, precise %.1f dB\n",
                      sweptToneCleanliness (false), sweptToneCleanliness (true));
+
+        std::printf ("\nThe sphere's filters for a session rate (resampled responses, then their spectra):\n"
+                     "| rate | taps | transform | time to make |\n|---:|---:|---:|---:|\n");
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const SphereFilters filters (sphereForRate (sphere, rate), defaultFftBackend());
+            const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            std::printf ("| %g | %d | %d | %.0f ms |\n", rate, filters.sphere().taps(), filters.transformSize(), ms);
+        }
     }
     catch (const std::exception& e)
     {
