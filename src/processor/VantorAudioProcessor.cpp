@@ -48,16 +48,35 @@ bool isLogic (juce::PluginHostType::HostType type) noexcept
 } // namespace
 
 //==============================================================================
-VantorAudioProcessor::VantorAudioProcessor() : VantorAudioProcessor (juce::PluginHostType().type) {}
+namespace
+{
+/** The framework names a host by its program's file name; Ardour's session tools (luasession,
+    the export tool) are found by the folder Ardour installs them in (/usr/lib/ardour7/, or
+    Ardour-7.3.0/lib/ in its own bundle). */
+juce::PluginHostType::HostType hostOfThisProcess()
+{
+    const auto type = juce::PluginHostType().type;
+    const auto folder = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getParentDirectory();
+    for (const auto& name : { folder.getFileName(), folder.getParentDirectory().getFileName() })
+        if (type == juce::PluginHostType::UnknownHost && name.startsWithIgnoreCase ("ardour"))
+            return juce::PluginHostType::Ardour;
+    return type;
+}
+} // namespace
+
+VantorAudioProcessor::VantorAudioProcessor() : VantorAudioProcessor (hostOfThisProcess()) {}
 
 VantorAudioProcessor::VantorAudioProcessor (juce::PluginHostType::HostType detectedHost, vendrasolith::FftBackend fftBackend)
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       renderer (fftBackend),
       hostType (detectedHost),
-      hostDeclaresChannelTypes (vendrasolith::HostFormat::declaresChannelTypes (wrapperType))
+      hostDeclaresChannelTypes (vendrasolith::HostFormat::declaresChannelTypes (wrapperType, detectedHost))
 {
     setLatencySamples (kLatencySamples);
+
+    if (vendrasolith::HostFormat::defaultsToWidestInput (wrapperType))
+        setChannelLayoutOfBus (true, 0, vendrasolith::DeclaredLayout::defaultLayoutFor (8));
 
     for (int i = 0; i < numParameters; ++i)
     {
