@@ -1,6 +1,5 @@
 #include "OptionGUI.h"
 
-#include "InputConfiguration.h"
 #include "VantorAudioProcessor.h"
 
 #include <array>
@@ -218,7 +217,7 @@ void OptionGUI::updateRenderingChoice()
     if (processor == nullptr)
         return;
 
-    const bool heights = vendrasolith::InputConfiguration::isHeightLayout (processor->getConfigurationInUse());
+    const bool heights = processor->readsHeightLayout();
     combo_Rendering->setSelectedId (heights || processor->isPrecise() ? preciseItemId : ringItemId, juce::dontSendNotification);
     combo_Rendering->setEnabled (! heights);
 }

@@ -288,6 +288,15 @@ bool VantorAudioProcessor::readsDeclaredLayout() const noexcept
     return inputConfiguration.load() == kNotChosen && declaredInput.load() != 0;
 }
 
+bool VantorAudioProcessor::readsHeightLayout() const noexcept
+{
+    const int configuration = inputConfiguration.load();
+    if (configuration != kNotChosen)
+        return vendrasolith::InputConfiguration::isHeightLayout (configuration);
+    const auto routing = vendrasolith::DeclaredLayout::routingForPacked (declaredInput.load());
+    return routing.has_value() && routing->readsHeights();
+}
+
 int VantorAudioProcessor::getConfigurationInUse() const noexcept
 {
     const int configuration = inputConfiguration.load();
