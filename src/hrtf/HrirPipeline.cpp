@@ -613,6 +613,14 @@ SphereSet sphereForRate (const SphereSet& sphere, double toRate)
     return result;
 }
 
+std::shared_ptr<const SphereFilters> sphereFiltersForRate (double rate, FftBackend backend)
+{
+    const SphereSet& embedded = SphereSet::embedded();
+    if (rate == embedded.sampleRate())
+        return SphereFilters::embedded (backend);
+    return std::make_shared<const SphereFilters> (sphereForRate (embedded, rate), backend);
+}
+
 std::vector<double> diffuseFieldDb (const MeasuredSet& set, const std::vector<double>& hz)
 {
     const Frame frame { frameSizeFor (set), set.sampleRate };

@@ -2,9 +2,11 @@
 
 #include "MeasuredSet.h"
 #include "Resampler.h"
+#include "SphereFilters.h"
 #include "SphereSet.h"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,6 +130,12 @@ SphereResponses makeSphereResponses (const MeasuredSet& set, const std::vector<S
     over with BinauralRenderer::queueSphere. Throws HrtfError (a rate no sphere can be made
     for, or whose responses would not fit the convolver). */
 SphereSet sphereForRate (const SphereSet& sphere, double toRate);
+
+/** Precise mode's filters for a session rate, ready for BinauralRenderer::queueSphere: the
+    embedded sphere's own (shared, nothing made) at 44.1 kHz, otherwise the embedded sphere
+    through sphereForRate. Off the audio thread (up to about 0.4 s at 192 kHz). Throws
+    HrtfError. */
+std::shared_ptr<const SphereFilters> sphereFiltersForRate (double rate, FftBackend backend);
 
 /** Diffuse-field response of a set (power average over every measurement, both ears),
     as a magnitude in dB at `hz`, regularised at the band edges as the equaliser uses it

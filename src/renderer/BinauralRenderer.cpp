@@ -286,7 +286,8 @@ void BinauralRenderer::renderPiece (const float* const* inputs, float* const* ou
     // scratch pair. Modes not fed still run on silence, to keep their positions in step.
     const bool ringHeard = heard == Mode::ring;
     renderRing (sounding.data(), ringHeard ? pieceOutputs : otherOutputs, numSamples, ringFed);
-    precise->process (preciseFed ? preciseSlots.data() : none.data(), kNumSlots, ringHeard ? otherOutputs : pieceOutputs, numSamples);
+    precise->process (preciseFed ? preciseSlots.data() : none.data(), kNumSlots,
+                      ringHeard ? (changing ? otherOutputs : nullptr) : pieceOutputs, numSamples);
 
     if (changing)
         mixModes (pieceOutputs, numSamples);

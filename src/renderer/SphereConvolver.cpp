@@ -132,6 +132,26 @@ void SphereConvolver::process (const float* const* slots, int numSlots, float* c
     numSamples = std::clamp (numSamples, 0, kMaxBlockSize);
     takeUpQueuedSphere();
 
+    if (staysSilent (slots, numSlots))
+    {
+        // Nothing in, nothing held: only the positions move on (the ring's other mode, heard
+        // on its own, pays next to nothing for this one).
+        int remaining = numSamples;
+        while (inputFill + remaining >= kHop)
+        {
+            remaining -= kHop - inputFill;
+            inputFill = 0;
+            writePosition = (writePosition + kHop) % kRingLength;
+            storage->historyPosition = (storage->historyPosition / kHop * kHop + kHop) % kHistory;
+        }
+        inputFill += remaining;
+        storage->historyPosition = storage->historyPosition / kHop * kHop + inputFill;
+        for (int j = 0; outputs != nullptr && j < kNumEars; ++j)
+            std::fill_n (outputs[j], numSamples, 0.0f);
+        readPosition = (readPosition + numSamples) % kRingLength;
+        return;
+    }
+
     int consumed = 0;
     int remaining = numSamples;
     auto collectAll = [&] (int count)
@@ -152,7 +172,7 @@ void SphereConvolver::process (const float* const* slots, int numSlots, float* c
     collectAll (remaining);
     inputFill += remaining;
 
-    for (int j = 0; j < kNumEars; ++j)
+    for (int j = 0; outputs != nullptr && j < kNumEars; ++j)
     {
         const float* ring = storage->rings[(size_t) j].data();
         const int firstRun = std::min (numSamples, kRingLength - readPosition);
@@ -162,6 +182,16 @@ void SphereConvolver::process (const float* const* slots, int numSlots, float* c
     readPosition += numSamples;
     if (readPosition >= kRingLength)
         readPosition -= kRingLength;
+}
+
+bool SphereConvolver::staysSilent (const float* const* slots, int numSlots) const noexcept
+{
+    if (sphereCrossfade || silentHops * kHop < kRingLength)
+        return false;
+    for (int s = 0; s < kNumSlots; ++s)
+        if ((s < numSlots && slots[s] != nullptr) || storage->slots[(size_t) s].silentSamples < kHistory)
+            return false;
+    return true;
 }
 
 void SphereConvolver::collect (int s, const float* source, int at, int count) noexcept
@@ -266,6 +296,8 @@ void SphereConvolver::runHop() noexcept
         slot.valid = true;
         slot.soundedLastHop = true;
     }
+
+    silentHops = anySteady ? 0 : std::min (silentHops + 1, kRingLength);
 
     // The last hop of each inverse transform is this hop's output. In a change of sphere,
     // the old sphere's output fades out while the new one's fades in; otherwise the moving

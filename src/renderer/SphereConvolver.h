@@ -53,8 +53,9 @@ public:
     void releaseRetiredSpheres() noexcept;
 
     /** Reads numSlots (at most 12) inputs, a null one being silent, and overwrites the two
-        outputs with numSamples (at most 8192) samples. Reads every input before writing
-        any output, so the outputs may alias inputs. */
+        outputs with numSamples (at most 8192) samples; with null outputs, the output is
+        dropped. Reads every input before writing any output, so the outputs may alias
+        inputs. */
     void process (const float* const* slots, int numSlots, float* const* outputs, int numSamples) noexcept;
 
     /** The sphere in use (audio thread, or when nothing processes). */
@@ -64,6 +65,7 @@ public:
 
 private:
     void collect (int slot, const float* source, int at, int count) noexcept;
+    bool staysSilent (const float* const* slots, int numSlots) const noexcept;
     void runHop() noexcept;
     void takeUpQueuedSphere() noexcept;
     RealFft& fftOfSize (int size) noexcept;
@@ -83,6 +85,7 @@ private:
     int readPosition = 0;
     int writePosition = kHop;
     long long filterCount = 0;
+    int silentHops = kRingLength; // hops in a row that wrote only zeros
 
     std::atomic<SphereBox*> pending { nullptr };
     std::atomic<SphereBox*> retired { nullptr };

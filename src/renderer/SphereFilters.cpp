@@ -111,11 +111,13 @@ struct ImageScratch
 };
 
 /** The delay's phase, bin by bin, for whole groups of eight bins: eight bins worked out (in
-    double, from one turn), each later one eight bins on. */
+    double, from one turn), the next 24 each eight bins on from one of them, and every later
+    one 32 bins on, so four chains of vectors run side by side. */
 VENDRASOLITH_VECTOR_CLONES
 void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
+    constexpr int kChains = 4 * kLanes;
     const double angle = -2.0 * pi * shift / (double) size;
     const double oneRe = std::cos (angle), oneIm = std::sin (angle);
     double re = 1.0, im = 0.0;
@@ -128,10 +130,24 @@ void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
         re = nextRe;
     }
     const auto stepRe = (float) re, stepIm = (float) im;
-    for (int k = kLanes; k < groups; ++k)
+    for (int k = kLanes; k < std::min (kChains, groups); ++k)
     {
         s.turnRe[k] = s.turnRe[k - kLanes] * stepRe - s.turnIm[k - kLanes] * stepIm;
         s.turnIm[k] = s.turnRe[k - kLanes] * stepIm + s.turnIm[k - kLanes] * stepRe;
+    }
+    // Four steps of eight bins, from double.
+    double farRe = 1.0, farIm = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double nextRe = farRe * re - farIm * im;
+        farIm = farRe * im + farIm * re;
+        farRe = nextRe;
+    }
+    const auto chainRe = (float) farRe, chainIm = (float) farIm;
+    for (int k = kChains; k < groups; ++k)
+    {
+        s.turnRe[k] = s.turnRe[k - kChains] * chainRe - s.turnIm[k - kChains] * chainIm;
+        s.turnIm[k] = s.turnRe[k - kChains] * chainIm + s.turnIm[k - kChains] * chainRe;
     }
 }
 
@@ -139,10 +155,10 @@ void delayTurns (double shift, int size, int groups, ImageScratch& s) noexcept
     of their aligned spectra (each given as its real parts, then its imaginary parts),
     brought to their weighted power, delayed by s.turn, times gain. One pass that runs as
     vectors. */
-template <int K>
+template <int K, bool direct>
 VENDRASOLITH_VECTOR_CLONES
 void imageBins (const float* const* from, size_t imagOffset, const float* weights, float gain, int groups,
-                ImageScratch& s) noexcept
+                ImageScratch& s, Complex* __restrict out) noexcept
 {
     constexpr float tiny = 1.0e-20f;
     const float* __restrict aRe[K];
@@ -174,8 +190,18 @@ void imageBins (const float* const* from, size_t imagOffset, const float* weight
         // this keeps its size within the power's.)
         const float summed = re * re + im * im;
         const float level = K == 1 ? gain : gain * std::sqrt (power / std::max (summed, tiny));
-        outRe[k] = level * (re * turnRe[k] - im * turnIm[k]);
-        outIm[k] = level * (re * turnIm[k] + im * turnRe[k]);
+        const float yRe = level * (re * turnRe[k] - im * turnIm[k]);
+        const float yIm = level * (re * turnIm[k] + im * turnRe[k]);
+        if (direct)
+        {
+            out[k].re = yRe;
+            out[k].im = yIm;
+        }
+        else
+        {
+            outRe[k] = yRe;
+            outIm[k] = yIm;
+        }
     }
 }
 
@@ -196,14 +222,26 @@ void imageIntoBins (const float* const* from, size_t imagOffset, const float* we
 {
     const int groups = (bins + kLanes - 1) / kLanes * kLanes;
     delayTurns (shift, size, groups, s);
+    // An image written straight into the filter, or one added to it through the scratch.
+    if (overwrite)
+    {
+        switch (count)
+        {
+            case 1: imageBins<1, true> (from, imagOffset, weights, gain, groups, s, out); break;
+            case 2: imageBins<2, true> (from, imagOffset, weights, gain, groups, s, out); break;
+            case 3: imageBins<3, true> (from, imagOffset, weights, gain, groups, s, out); break;
+            default: imageBins<4, true> (from, imagOffset, weights, gain, groups, s, out); break;
+        }
+        return;
+    }
     switch (count)
     {
-        case 1: imageBins<1> (from, imagOffset, weights, gain, groups, s); break;
-        case 2: imageBins<2> (from, imagOffset, weights, gain, groups, s); break;
-        case 3: imageBins<3> (from, imagOffset, weights, gain, groups, s); break;
-        default: imageBins<4> (from, imagOffset, weights, gain, groups, s); break;
+        case 1: imageBins<1, false> (from, imagOffset, weights, gain, groups, s, out); break;
+        case 2: imageBins<2, false> (from, imagOffset, weights, gain, groups, s, out); break;
+        case 3: imageBins<3, false> (from, imagOffset, weights, gain, groups, s, out); break;
+        default: imageBins<4, false> (from, imagOffset, weights, gain, groups, s, out); break;
     }
-    storeBins (s, out, groups, overwrite);
+    storeBins (s, out, groups, false);
 }
 } // namespace
 

@@ -114,7 +114,8 @@ TEST (SphereAsset, RenderedAtAnotherRateTheSideLoudspeakerKeepsItsTimeDifference
     const double itd44 = itdMicroseconds (renderedImpulse (true, 5, 7, 0.0f, 1.0f), kRate);
 
     auto r = std::make_unique<BinauralRenderer>();
-    ASSERT_TRUE (r->queueSphere (std::make_shared<SphereFilters> (sphereForRate (SphereSet::embedded(), 96000.0), r->fftBackend())));
+    ASSERT_TRUE (r->queueSphere (sphereFiltersForRate (96000.0, r->fftBackend())));
+    EXPECT_EQ (sphereFiltersForRate (kRate, r->fftBackend()), SphereFilters::embedded (r->fftBackend())) << "nothing made at 44.1 kHz";
     r->setPanGain (4.0f);
     r->setInputConfiguration (5);
     r->setPrecise (true);
