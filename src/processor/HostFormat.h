@@ -12,7 +12,8 @@ struct HostFormat
         hands them over as the bus layout); VST 2.4 hosts mostly give a bare channel count (and
         what the project's VST 2.4 users rely on is read by count), and the Standalone app
         declares stereo at most. */
-    static bool declaresChannelTypes (juce::AudioProcessor::WrapperType type, juce::PluginHostType::HostType host) noexcept
+    static bool declaresChannelTypes (juce::AudioProcessor::WrapperType type,
+                                      juce::PluginHostType::HostType host = juce::PluginHostType::UnknownHost) noexcept
     {
         return (type == juce::AudioProcessor::wrapperType_VST3 && ! arrangesVst3ByCount (host))
             || type == juce::AudioProcessor::wrapperType_LV2;
@@ -20,7 +21,10 @@ struct HostFormat
 
     /** Ardour (7) takes a VST3 plug-in's default bus and sets, whatever the track, the first
         speakers of the VST3 list for its channel count (8: L R C LFE Ls Rs Lc Rc), so what it
-        declares is a count, read in the count's default order. */
+        declares is a count, read in the count's default order. It also hands over as many
+        channels as the default bus has in every block, whatever arrangement it set, so there
+        the input stays as wide as the default bus (a narrower arrangement is refused, and the
+        track's channels arrive on the first inputs). */
     static bool arrangesVst3ByCount (juce::PluginHostType::HostType host) noexcept
     {
         return host == juce::PluginHostType::Ardour;

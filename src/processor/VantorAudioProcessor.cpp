@@ -124,6 +124,9 @@ int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType
 bool VantorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const int ins = layouts.getMainInputChannels(), outs = layouts.getMainOutputChannels();
+    if (vendrasolith::HostFormat::defaultsToWidestInput (wrapperType) && vendrasolith::HostFormat::arrangesVst3ByCount (hostType)
+        && ins != vendrasolith::DeclaredLayout::defaultLayoutFor (8).size())
+        return false;
     const bool offered = std::any_of (channelPairs.begin(), channelPairs.end(),
                                       [=] (const auto& pair) { return pair[0] == ins && pair[1] == outs; });
     return offered && (! hostDeclaresChannelTypes || isSupportedDeclaredLayout (layouts));

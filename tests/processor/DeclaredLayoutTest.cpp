@@ -394,6 +394,12 @@ TEST (DeclaredLayout, Vst3DefaultsToSevenOneInTheDefaultOrderAndInArdourReadsThe
     auto byCount = vst3On (DeclaredLayout::defaultLayoutFor (8));
     EXPECT_TRUE (sameSamples (render (*ardour, input), render (*byCount, input)));
 
+    // Ardour hands over eight channels in every block whatever it arranged, so there a
+    // narrower arrangement (its arrangement for a stereo or 5.1 track) is refused.
+    EXPECT_FALSE (ardour->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (ardour->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::stereo())));
+    EXPECT_TRUE (vst3On (Set::stereo())->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+
     // Elsewhere that arrangement is what it says: a centre pair.
     auto declared = vst3On (Set::create7point1SDDS());
     EXPECT_TRUE (declared->readsDeclaredLayout());
