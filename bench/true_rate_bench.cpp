@@ -50,9 +50,7 @@ std::unique_ptr<ConvolutionFilters> filtersFor (double rate, bool on, FftBackend
 
 std::shared_ptr<const SphereFilters> sphereFor (double rate, bool on, FftBackend backend)
 {
-    if (! on || rate == SphereSet::embedded().sampleRate())
-        return SphereFilters::embedded (backend);
-    return std::make_shared<const SphereFilters> (hrtf::sphereForRate (SphereSet::embedded(), rate), backend);
+    return hrtf::sphereFiltersForRate (on ? rate : SphereSet::embedded().sampleRate(), backend);
 }
 
 double nsPerSample (double rate, bool on, bool precise, double seconds, int repetitions, int& taps, int& transform)

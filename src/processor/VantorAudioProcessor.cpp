@@ -5,7 +5,6 @@
 #include "VantorParameter.h"
 
 #include "HrirPipeline.h"
-#include "SphereFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,15 +236,9 @@ void VantorAudioProcessor::followSessionRate()
 
     // Precise mode's sphere for the same rate, made now whichever mode is in use, so that
     // switching modes later needs nothing made.
-    using vendrasolith::SphereFilters;
-    using vendrasolith::SphereSet;
     try
     {
-        const auto backend = renderer.fftBackend();
-        auto sphere = rate == SphereSet::embedded().sampleRate()
-                        ? SphereFilters::embedded (backend)
-                        : std::make_shared<const SphereFilters> (vendrasolith::hrtf::sphereForRate (SphereSet::embedded(), rate), backend);
-        renderer.queueSphere (std::move (sphere));
+        renderer.queueSphere (vendrasolith::hrtf::sphereFiltersForRate (rate, renderer.fftBackend()));
     }
     catch (const std::exception&)
     {
