@@ -1,6 +1,5 @@
 #include "OptionGUI.h"
 
-#include "InputConfiguration.h"
 #include "VantorAudioProcessor.h"
 
 #include <array>
@@ -228,8 +227,7 @@ void OptionGUI::updateRenderingChoice()
         return;
 
     // Height layouts and head tracking render precisely whatever the option says.
-    const bool alwaysPrecise = vendrasolith::InputConfiguration::isHeightLayout (processor->getConfigurationInUse())
-                               || processor->isHeadTrackingOn();
+    const bool alwaysPrecise = processor->readsHeightLayout() || processor->isHeadTrackingOn();
     combo_Rendering->setSelectedId (alwaysPrecise || processor->isPrecise() ? preciseItemId : ringItemId, juce::dontSendNotification);
     combo_Rendering->setEnabled (! alwaysPrecise);
 }

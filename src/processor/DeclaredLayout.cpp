@@ -139,6 +139,7 @@ bool DeclaredLayout::isNegotiableInput (const Set& layout)
         Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundSide, Set::rightSurroundSide }),
         Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear }),
         Set::create7point1(),
+        defaultLayoutFor (8),
         Set::create7point1SDDS(),
         Set::create5point1point4(),
         Set::create7point1point4(),

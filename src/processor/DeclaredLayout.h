@@ -42,8 +42,9 @@ struct DeclaredLayout
     static juce::AudioChannelSet defaultLayoutFor (int channels);
 
     /** The declared input layouts hosts can negotiate: mono, stereo, 5.1 with surrounds,
-        side or rear surrounds, 7.1 with side and rear surrounds, 7.1 with left and right
-        centre, and the height layouts 5.1.4 and 7.1.4 (with stereo out only). */
+        side or rear surrounds, 7.1 with side and rear surrounds, with surrounds and side
+        surrounds (the default order), and with surrounds and left and right centre, and the
+        height layouts 5.1.4 and 7.1.4 (with stereo out only). */
     static bool isNegotiableInput (const juce::AudioChannelSet& layout);
 
     /** A readable layout's channel types in one word, so that a layout can cross to the

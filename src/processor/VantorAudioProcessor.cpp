@@ -5,7 +5,6 @@
 #include "VantorParameter.h"
 
 #include "HrirPipeline.h"
-#include "SphereFilters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +47,35 @@ bool isLogic (juce::PluginHostType::HostType type) noexcept
 } // namespace
 
 //==============================================================================
-VantorAudioProcessor::VantorAudioProcessor() : VantorAudioProcessor (juce::PluginHostType().type) {}
+namespace
+{
+/** The framework names a host by its program's file name; Ardour's session tools (luasession,
+    the export tool) are found by the folder Ardour installs them in (/usr/lib/ardour7/, or
+    Ardour-7.3.0/lib/ in its own bundle). */
+juce::PluginHostType::HostType hostOfThisProcess()
+{
+    const auto type = juce::PluginHostType().type;
+    const auto folder = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getParentDirectory();
+    for (const auto& name : { folder.getFileName(), folder.getParentDirectory().getFileName() })
+        if (type == juce::PluginHostType::UnknownHost && name.startsWithIgnoreCase ("ardour"))
+            return juce::PluginHostType::Ardour;
+    return type;
+}
+} // namespace
+
+VantorAudioProcessor::VantorAudioProcessor() : VantorAudioProcessor (hostOfThisProcess()) {}
 
 VantorAudioProcessor::VantorAudioProcessor (juce::PluginHostType::HostType detectedHost, vendrasolith::FftBackend fftBackend)
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       renderer (fftBackend),
       hostType (detectedHost),
-      hostDeclaresChannelTypes (vendrasolith::HostFormat::declaresChannelTypes (wrapperType))
+      hostDeclaresChannelTypes (vendrasolith::HostFormat::declaresChannelTypes (wrapperType, detectedHost))
 {
     setLatencySamples (kLatencySamples);
+
+    if (vendrasolith::HostFormat::defaultsToWidestInput (wrapperType))
+        setChannelLayoutOfBus (true, 0, vendrasolith::DeclaredLayout::defaultLayoutFor (8));
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -110,6 +128,9 @@ int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType
 bool VantorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const int ins = layouts.getMainInputChannels(), outs = layouts.getMainOutputChannels();
+    if (vendrasolith::HostFormat::defaultsToWidestInput (wrapperType) && vendrasolith::HostFormat::arrangesVst3ByCount (hostType)
+        && ins != vendrasolith::DeclaredLayout::defaultLayoutFor (8).size())
+        return false;
     const bool offered = std::any_of (channelPairs.begin(), channelPairs.end(),
                                       [=] (const auto& pair) { return pair[0] == ins && pair[1] == outs; });
     return offered && (! hostDeclaresChannelTypes || isSupportedDeclaredLayout (layouts));
@@ -232,8 +253,6 @@ void VantorAudioProcessor::makeResponses (bool setChanged)
 
     // Precise mode's sphere for the same rate, made now whichever mode is in use, so that
     // switching modes later needs nothing made.
-    using vendrasolith::SphereFilters;
-    using vendrasolith::SphereSet;
     try
     {
         const auto backend = renderer.fftBackend();
@@ -396,6 +415,15 @@ void VantorAudioProcessor::applyInputConfiguration() noexcept
 bool VantorAudioProcessor::readsDeclaredLayout() const noexcept
 {
     return inputConfiguration.load() == kNotChosen && declaredInput.load() != 0;
+}
+
+bool VantorAudioProcessor::readsHeightLayout() const noexcept
+{
+    const int configuration = inputConfiguration.load();
+    if (configuration != kNotChosen)
+        return vendrasolith::InputConfiguration::isHeightLayout (configuration);
+    const auto routing = vendrasolith::DeclaredLayout::routingForPacked (declaredInput.load());
+    return routing.has_value() && routing->readsHeights();
 }
 
 int VantorAudioProcessor::getConfigurationInUse() const noexcept

@@ -107,6 +107,9 @@ public:
     /** The configuration the channels are read by: the chosen one, or while none is chosen
         the one that reads the host's declared layout in its order; -1 if there is none. */
     int getConfigurationInUse() const noexcept;
+    /** Whether the layout in use (chosen, or declared by the host while none is chosen) reads
+        height channels, and so renders precisely whatever the option says. */
+    bool readsHeightLayout() const noexcept;
     /** Whether the channels are read by the types the host declared rather than by a configuration. */
     bool readsDeclaredLayout() const noexcept;
     int getActiveInputCount() const noexcept { return activeInputCount.load(); }

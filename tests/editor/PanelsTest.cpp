@@ -356,6 +356,21 @@ TEST (OptionsPanel, RenderingListShowsAndForwardsTheModeAndHeightLayoutsArePreci
     EXPECT_FALSE (list.isEnabled());
     pump (50);
     EXPECT_FALSE (processor.isPrecise());
+
+    // A height layout a VST3 host declares in an order no configuration reads: the list of
+    // layouts shows none, the rendering row Precise all the same.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    VantorAudioProcessor declared (juce::PluginHostType::UnknownHost);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::create7point1point4());
+    buses.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (declared.setBusesLayout (buses));
+    declared.prepareToPlay (48000.0, 512);
+    OptionGUI declaredPanel (&declared);
+    EXPECT_EQ (inputList (declaredPanel).getText(), "");
+    EXPECT_EQ (renderingList (declaredPanel).getText(), "Precise");
+    EXPECT_FALSE (renderingList (declaredPanel).isEnabled());
 }
 
 // Every text the panel shows goes through the framework's translation.

@@ -92,6 +92,8 @@ TEST (DeclaredLayout, EveryChannelGoesToTheSlotOfItsLoudspeaker)
         { "5.1 side surrounds", fiveOneSide, { 0, 1, 2, 5, 3, 7 }, -1, {} },
         // The framework orders 7.1 L R C LFE Lss Rss Lsr Rsr: no configuration reads that order.
         { "7.1", Set::create7point1(), { 0, 1, 2, 5, 3, 7, 4, 6 }, -1, {} },
+        // The default order, as WAV files have it: configuration 5.
+        { "7.1 with surrounds and side surrounds", DeclaredLayout::defaultLayoutFor (8), { 0, 1, 2, 5, 4, 6, 3, 7 }, 5, {} },
         // L R C LFE Ls Rs Lc Rc: the centre pair takes the side slots, turned to the front.
         { "7.1 with left and right centre", Set::create7point1SDDS(), { 0, 1, 2, 5, 4, 6, 3, 7 }, -1, { { 3, 345.0f }, { 7, 15.0f } } },
         { "L C R", Set::createLCR(), { 0, 1, 2 }, -1, {} },
@@ -155,6 +157,7 @@ TEST (DeclaredLayout, HostsThatDeclareLayoutsNegotiateTheSixConfigurationsInSurr
         { "7.1 with centres to stereo", Set::create7point1SDDS(), Set::stereo(), true, true },
         { "7.1 to 7.1", Set::create7point1(), Set::create7point1(), true, true },
         { "7.1 with centres to 7.1", Set::create7point1SDDS(), Set::create7point1(), true, true },
+        { "7.1 in the default order to stereo", DeclaredLayout::defaultLayoutFor (8), Set::stereo(), true, true },
         { "5.1.4 to stereo", Set::create5point1point4(), Set::stereo(), true, true },
         { "7.1.4 to stereo", Set::create7point1point4(), Set::stereo(), true, true },
         // Height layouts come with stereo out only.
@@ -322,22 +325,24 @@ TEST (DeclaredLayout, InCubaseTheDeclaredLayoutDecidesAtEveryPrepareWhateverWasC
 TEST (DeclaredLayout, AnLv2BundlesPortsAreReadByTheLoudspeakersTheyAreDesignated)
 {
     // Each LV2 bundle's binary has the input layout its ports are designated with, set as the
-    // framework's client sets it: each count's default order, the order of WAV files, in
-    // which the configuration a bare count chooses reads the channels by position.
+    // framework's client sets it from a bare count: the count's default order (7.1 with the
+    // rear pair first, as WAV files and configuration 5 have it), which hosts connecting
+    // ports by index hand over as it is.
     for (const int inputs : { 1, 2, 6, 8 })
     {
         SCOPED_TRACE (inputs);
         auto lv2 = makeProcessor (juce::AudioProcessor::wrapperType_LV2);
         lv2->setPlayConfigDetails (inputs, 2, 48000.0, 512);
         ASSERT_EQ (lv2->getTotalNumInputChannels(), inputs);
+        EXPECT_EQ (lv2->getChannelLayoutOfBus (true, 0), DeclaredLayout::defaultLayoutFor (inputs));
         lv2->prepareToPlay (48000.0, 512);
         EXPECT_TRUE (lv2->readsDeclaredLayout());
         EXPECT_EQ (lv2->getInputConfiguration(), VantorAudioProcessor::kNotChosen);
+        EXPECT_EQ (lv2->getConfigurationInUse(), VantorAudioProcessor::automaticConfiguration (H::UnknownHost, inputs));
 
-        HostedProcessor byCount (inputs, 2);
-        byCount.prepare();
+        auto vst3 = vst3On (DeclaredLayout::defaultLayoutFor (inputs));
         const auto input = noise (inputs, 4096, 3);
-        const auto heard = render (*lv2, input), expected = render (*byCount.processor, input);
+        const auto heard = render (*lv2, input), expected = render (*vst3, input);
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < input.getNumSamples(); ++k)
                 ASSERT_EQ (heard.getSample (c, k), expected.getSample (c, k)) << "ear " << c << " sample " << k;
@@ -367,6 +372,38 @@ TEST (DeclaredLayout, AnLv2BundleOfTenOrTwelvePortsTakesTheHeightLayoutInWavOrde
         const auto input = noise (inputs, 4096, 3);
         EXPECT_TRUE (sameSamples (render (*lv2, input), render (*reference.processor, input)));
     }
+}
+
+TEST (DeclaredLayout, Vst3DefaultsToSevenOneInTheDefaultOrderAndInArdourReadsTheCount)
+{
+    // Hosts that do not negotiate run the default bus: 8 inputs, so that a track of up to
+    // eight channels gets one instance, in the order a bare count is read in.
+    for (const auto host : { H::UnknownHost, H::Ardour })
+    {
+        const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3, host);
+        EXPECT_EQ (fresh->getChannelLayoutOfBus (true, 0), DeclaredLayout::defaultLayoutFor (8)) << (int) host;
+        EXPECT_EQ (fresh->getChannelLayoutOfBus (false, 0), Set::stereo()) << (int) host;
+    }
+
+    // Ardour then sets the first eight speakers of the VST3 list, L R C LFE Ls Rs Lc Rc, for
+    // any track: a count, so channels 7 and 8 are the side pair, not a centre pair.
+    const auto input = noise (8, 4096, 5);
+    auto ardour = vst3On (Set::create7point1SDDS(), H::Ardour);
+    EXPECT_FALSE (ardour->readsDeclaredLayout());
+    EXPECT_EQ (ardour->getInputConfiguration(), 5);
+    auto byCount = vst3On (DeclaredLayout::defaultLayoutFor (8));
+    EXPECT_TRUE (sameSamples (render (*ardour, input), render (*byCount, input)));
+
+    // Ardour hands over eight channels in every block whatever it arranged, so there a
+    // narrower arrangement (its arrangement for a stereo or 5.1 track) is refused.
+    EXPECT_FALSE (ardour->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (ardour->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::stereo())));
+    EXPECT_TRUE (vst3On (Set::stereo())->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+
+    // Elsewhere that arrangement is what it says: a centre pair.
+    auto declared = vst3On (Set::create7point1SDDS());
+    EXPECT_TRUE (declared->readsDeclaredLayout());
+    EXPECT_FALSE (sameSamples (render (*declared, input), render (*byCount, input)));
 }
 
 TEST (DeclaredLayout, OtherFormatsKeepChoosingByChannelCount)

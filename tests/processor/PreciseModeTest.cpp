@@ -179,6 +179,7 @@ TEST (HeightLayouts, TheProcessorSaysWhereEachChannelIsAndThatItRendersPrecisely
     ASSERT_EQ (p.getInputConfiguration(), 11);
     EXPECT_FALSE (p.isPrecise());
     EXPECT_TRUE (p.isRenderingPrecisely());
+    EXPECT_TRUE (p.readsHeightLayout());
     for (int channel = 0; channel < 12; ++channel)
     {
         const auto direction = p.getChannelDirection (channel);
@@ -199,6 +200,7 @@ TEST (HeightLayouts, TheProcessorSaysWhereEachChannelIsAndThatItRendersPrecisely
     HostedProcessor bed (8, 2);
     bed.prepare();
     EXPECT_FALSE (bed.processor->isRenderingPrecisely());
+    EXPECT_FALSE (bed.processor->readsHeightLayout());
     bed.processor->setPrecise (true);
     EXPECT_TRUE (bed.processor->isRenderingPrecisely());
     EXPECT_EQ (bed.processor->getLatencySamples(), VantorAudioProcessor::kLatencySamples);

@@ -122,6 +122,9 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
         { -1, 8, 2, { 5, -1, 0, -1 }, juce::AudioChannelSet::create7point1() },
         { -1, 8, 8, { -1, 9, -1 }, juce::AudioChannelSet::create7point1SDDS() },
         { -1, 6, 2, { 2, -1, 1, -1 }, juce::AudioChannelSet::create5point1() },
+        { 10, 10, 2, { 11, 5, 10, 0 } },
+        { 11, 12, 2, { 10, 9, 11, 1 } },
+        { -1, 12, 2, { 11, -1, 5, -1 }, juce::AudioChannelSet::create7point1point4() },
     };
     const int blockSizes[] = { 1, 17, 256, 512, 1000, 4096, 8192, 8193, 20000, 64 };
     const float parameterValues[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.9f, -1.0f, 2.0f, nan, inf, 0.7f };
@@ -181,6 +184,8 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
                 parameters[(int) (step % 3)]->setValue (value);
                 processor.setParameter ((int) ((step + 1) % 3), parameterValues[(step + 3) % std::size (parameterValues)]);
                 processor.setBassBoostStep (1 + (int) (step % 3));
+                // Precise mode on and off, its sources moving with the automation above.
+                processor.setPrecise (step % 4 >= 2);
                 if (step % 2 == 1)
                     processor.requestInputConfiguration (c.laterConfigurations[(step / 2) % c.laterConfigurations.size()]);
                 ++step;
@@ -220,10 +225,11 @@ INSTANTIATE_TEST_SUITE_P (RealtimeSafety, ProcessingAndBypass, ::testing::Values
 // plays: the filters are made there, and the audio thread only takes them up.
 class RateOptionSwitch : public ::testing::TestWithParam<vendrasolith::FftBackend> {};
 
-TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
+void switchTheRateOptionWhilePlaying (vendrasolith::FftBackend backend, bool precise)
 {
     constexpr int blockSize = 512;
-    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, GetParam());
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, backend);
+    processor.setPrecise (precise);
     processor.setPlayConfigDetails (8, 2, 96000.0, blockSize);
     processor.requestInputConfiguration (5);
     processor.prepareToPlay (96000.0, blockSize);
@@ -269,6 +275,16 @@ TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
     EXPECT_GE (switches.load(), 20) << "the option hardly changed while playing";
     EXPECT_TRUE (finite);
     EXPECT_EQ (counts.total(), 0) << counts;
+}
+
+TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
+{
+    // On the ring and in precise mode, whose sphere for the rate is handed over alike.
+    for (const bool precise : { false, true })
+    {
+        SCOPED_TRACE (precise ? "precise" : "ring");
+        switchTheRateOptionWhilePlaying (GetParam(), precise);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, RateOptionSwitch, ::testing::ValuesIn (availableBackends()), backendLabel);
@@ -404,8 +420,8 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
         vendrasolith::OutputGainStage gain;
         renderer->setPanGain (4.0f);
         constexpr int maxBlock = 20000;
-        std::vector<std::vector<float>> audio (8, std::vector<float> (maxBlock));
-        std::array<float*, 8> channels {};
+        std::vector<std::vector<float>> audio (vendrasolith::kMaxInputChannels, std::vector<float> (maxBlock));
+        std::array<float*, vendrasolith::kMaxInputChannels> channels {};
         for (size_t c = 0; c < audio.size(); ++c)
             channels[c] = audio[c].data();
         std::mt19937 rng (3);
@@ -417,7 +433,8 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
         {
             for (int repeat = 0; repeat < 3; ++repeat, ++step)
             {
-                renderer->setInputConfiguration (step % 10);
+                renderer->setInputConfiguration (step % vendrasolith::InputConfiguration::kCount);
+                renderer->setPrecise (step % 4 >= 2);
                 renderer->setAngle (dist (rng) + 0.5f);
                 renderer->setWidth (dist (rng) + 0.5f);
                 bass.setStep (step % 4);
@@ -426,7 +443,7 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
                     for (int k = 0; k < blockSize; ++k)
                         audio[c][(size_t) k] = (c + (size_t) step) % 3 == 0 ? 0.0f : dist (rng);
 
-                renderer->render (channels.data(), channels.data(), 8, blockSize);
+                renderer->render (channels.data(), channels.data(), vendrasolith::kMaxInputChannels, blockSize);
                 bass.process (channels.data(), blockSize);
                 gain.process (channels.data(), 2, blockSize);
             }

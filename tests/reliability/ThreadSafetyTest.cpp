@@ -215,7 +215,8 @@ TEST (ThreadSafety, HostAudioAndMessageThreadsTogether)
             parameters[i % 3]->setValue (unit (rng));
             parameters[(i + 1) % 3]->setValueNotifyingHost (unit (rng));
             processor.setParameter ((i + 2) % 3, unit (rng));
-            processor.requestInputConfiguration ((int) (unit (rng) * 10.0f));
+            processor.requestInputConfiguration ((int) (unit (rng) * 12.0f));
+            processor.setPrecise (i % 4 < 2);
             rig.toneChannel = i % 8;
 
             if (i % 5 == 0)

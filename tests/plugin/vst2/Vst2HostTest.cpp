@@ -235,18 +235,24 @@ TEST (Vst2Host, HostInputBuffersAreLeftAsTheHostWroteThem)
 
 TEST (Vst2Host, InPlaceBuffersGiveTheBinauralPairAndSilenceOnTheOtherOutputs)
 {
-    // Hosts such as Ardour hand the plug-in the same arrays as inputs and outputs. The pair
-    // must be what separate arrays give, and every further output silent, not the input.
-    struct Case { const char* label; int32_t type; int channels; bool setsArrangement; };
-    const Case cases[] = { { "8 in, 8 out, no arrangement set", arrangement::music71, 8, false },
-                           { "7.1 to 7.1", arrangement::music71, 8, true },
-                           { "5.1 to 5.1", arrangement::surround51, 6, true } };
+    // Hosts such as Ardour hand the plug-in the same arrays as inputs and outputs, and for
+    // the pins a track leaves unconnected one shared silent input array and one shared
+    // scratch output array. The pair must be what separate arrays give, and every further
+    // output silent, not the input.
+    struct Case { const char* label; int32_t type; int channels; bool setsArrangement; int trackChannels; };
+    const Case cases[] = { { "8 in, 8 out, no arrangement set", arrangement::music71, 8, false, 8 },
+                           { "7.1 to 7.1", arrangement::music71, 8, true, 8 },
+                           { "5.1 to 5.1", arrangement::surround51, 6, true, 6 },
+                           { "a stereo track on 8 in, 8 out", arrangement::music71, 8, false, 2 },
+                           { "a 5.1 track on 8 in, 8 out", arrangement::music71, 8, false, 6 } };
     constexpr int block = 256, length = 16 * block;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        const auto input = noise (c.channels, length, 9);
+        auto input = noise (c.channels, length, 9);
+        for (int ch = c.trackChannels; ch < c.channels; ++ch)
+            std::fill (input[(size_t) ch].begin(), input[(size_t) ch].end(), 0.0f);
         Instance separate, inPlace;
         for (auto* plugin : { &separate, &inPlace })
         {
@@ -257,15 +263,21 @@ TEST (Vst2Host, InPlaceBuffersGiveTheBinauralPairAndSilenceOnTheOtherOutputs)
         const auto expected = separate.process (input, c.channels, block);
 
         auto buffers = input;
+        std::vector<float> silent ((size_t) block, 0.0f), scratch ((size_t) block, 0.5f);
         for (int offset = 0; offset < length; offset += block)
         {
-            std::vector<float*> channels;
-            for (auto& channel : buffers)
-                channels.push_back (channel.data() + offset);
-            inPlace.effect->processReplacing (inPlace.effect, channels.data(), channels.data(), block);
+            std::vector<float*> ins, outs;
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const bool connected = ch < c.trackChannels;
+                ins.push_back (connected ? buffers[(size_t) ch].data() + offset : silent.data());
+                outs.push_back (connected ? buffers[(size_t) ch].data() + offset : scratch.data());
+            }
+            inPlace.effect->processReplacing (inPlace.effect, ins.data(), outs.data(), block);
+            ASSERT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float s) { return s == 0.0f; })) << "the shared silent input was written";
         }
 
-        for (int ch = 0; ch < c.channels; ++ch)
+        for (int ch = 0; ch < c.trackChannels; ++ch)
         {
             const auto& heard = buffers[(size_t) ch];
             if (ch < 2)
@@ -273,6 +285,8 @@ TEST (Vst2Host, InPlaceBuffersGiveTheBinauralPairAndSilenceOnTheOtherOutputs)
             else
                 EXPECT_TRUE (std::all_of (heard.begin(), heard.end(), [] (float s) { return s == 0.0f; })) << "output " << ch + 1;
         }
+        if (c.trackChannels < c.channels)
+            EXPECT_TRUE (std::all_of (scratch.begin(), scratch.end(), [] (float s) { return s == 0.0f; })) << "the shared scratch output";
     }
 }
 
