@@ -253,6 +253,8 @@ void VantorAudioProcessor::makeResponses (bool setChanged)
 
     // Precise mode's sphere for the same rate, made now whichever mode is in use, so that
     // switching modes later needs nothing made.
+    using vendrasolith::SphereFilters;
+    using vendrasolith::SphereSet;
     try
     {
         const auto backend = renderer.fftBackend();
