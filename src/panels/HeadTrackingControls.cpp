@@ -1,5 +1,6 @@
 #include "HeadTrackingControls.h"
 
+#include "PanelCaption.h"
 #include "VantorAudioProcessor.h"
 
 #include <cmath>
@@ -8,16 +9,6 @@ namespace
 {
 constexpr int offItemId = 1, onItemId = 2;
 const juce::Colour captionColour (0xfffcfcfc);
-
-std::unique_ptr<juce::Label> caption (const juce::String& name, const juce::String& text, float height = 15.0f)
-{
-    auto label = std::make_unique<juce::Label> (name, text);
-    label->setFont (juce::Font (height, juce::Font::plain));
-    label->setJustificationType (juce::Justification::centredLeft);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, captionColour);
-    return label;
-}
 
 std::unique_ptr<juce::ToggleButton> inversionSwitch (const juce::String& name, const juce::String& text)
 {
@@ -42,7 +33,7 @@ HeadTrackingControls::HeadTrackingControls (VantorAudioProcessor* p) : processor
     setName ("HeadTrackingControls");
     setInterceptsMouseClicks (false, true);
 
-    label_HeadTracking = caption ("label_HeadTracking", TRANS ("Head tracking (OSC)"));
+    label_HeadTracking = makePanelCaption ("label_HeadTracking", TRANS ("Head tracking (OSC)"));
     addAndMakeVisible (label_HeadTracking.get());
 
     combo_HeadTracking = std::make_unique<juce::ComboBox> ("presetList");
@@ -59,7 +50,7 @@ HeadTrackingControls::HeadTrackingControls (VantorAudioProcessor* p) : processor
     };
     addAndMakeVisible (combo_HeadTracking.get());
 
-    label_TrackerPort = caption ("label_TrackerPort", TRANS ("UDP port"));
+    label_TrackerPort = makePanelCaption ("label_TrackerPort", TRANS ("UDP port"));
     addAndMakeVisible (label_TrackerPort.get());
 
     editor_TrackerPort = std::make_unique<juce::TextEditor> ("editor_TrackerPort");
@@ -86,7 +77,7 @@ HeadTrackingControls::HeadTrackingControls (VantorAudioProcessor* p) : processor
     };
     addAndMakeVisible (button_Recenter.get());
 
-    label_Invert = caption ("label_Invert", TRANS ("Invert"));
+    label_Invert = makePanelCaption ("label_Invert", TRANS ("Invert"));
     addAndMakeVisible (label_Invert.get());
 
     const struct
@@ -111,7 +102,7 @@ HeadTrackingControls::HeadTrackingControls (VantorAudioProcessor* p) : processor
         addAndMakeVisible (toggle);
     }
 
-    label_TrackerStatus = caption ("label_TrackerStatus", {}, 13.0f);
+    label_TrackerStatus = makePanelCaption ("label_TrackerStatus", {}, 13.0f);
     label_TrackerStatus->setColour (juce::Label::textColourId, juce::Colour (0xffc5daf6));
     label_TrackerStatus->setMinimumHorizontalScale (0.7f);
     addAndMakeVisible (label_TrackerStatus.get());

@@ -1,31 +1,16 @@
 #include "HrtfControls.h"
 
+#include "PanelCaption.h"
 #include "VantorAudioProcessor.h"
-
-namespace
-{
-const juce::Colour captionColour (0xfffcfcfc);
-
-std::unique_ptr<juce::Label> caption (const juce::String& name, const juce::String& text, float height = 15.0f)
-{
-    auto label = std::make_unique<juce::Label> (name, text);
-    label->setFont (juce::Font (height, juce::Font::plain));
-    label->setJustificationType (juce::Justification::centredLeft);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, captionColour);
-    label->setMinimumHorizontalScale (0.7f);
-    return label;
-}
-} // namespace
 
 HrtfControls::HrtfControls (VantorAudioProcessor* p) : processor (p)
 {
     setName ("HrtfControls");
     setInterceptsMouseClicks (false, true);
 
-    label_Hrtf = caption ("label_Hrtf", TRANS ("HRTF"));
+    label_Hrtf = makePanelCaption ("label_Hrtf", TRANS ("HRTF"));
     addAndMakeVisible (label_Hrtf.get());
-    label_HrtfName = caption ("label_HrtfName", {});
+    label_HrtfName = makePanelCaption ("label_HrtfName", {});
     label_HrtfName->setColour (juce::Label::textColourId, juce::Colour (0xffc5daf6));
     addAndMakeVisible (label_HrtfName.get());
 
@@ -55,7 +40,7 @@ HrtfControls::HrtfControls (VantorAudioProcessor* p) : processor (p)
     };
     addAndMakeVisible (button_BuiltInHrtf.get());
 
-    label_HrtfProblem = caption ("label_HrtfProblem", {}, 13.0f);
+    label_HrtfProblem = makePanelCaption ("label_HrtfProblem", {}, 13.0f);
     label_HrtfProblem->setColour (juce::Label::textColourId, juce::Colour (0xfff0b090));
     addAndMakeVisible (label_HrtfProblem.get());
 

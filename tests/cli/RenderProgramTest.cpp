@@ -167,9 +167,31 @@ struct SideImpulse
     size_t at = 0; // where the impulse is in the input
 };
 
+/** A command-line mistake and what the program must say of it. */
+struct Mistake
+{
+    std::vector<std::string> arguments; // after "in.wav out.wav"
+    const char* message;
+    int status;
+};
+
 class RenderProgram : public ::testing::Test
 {
 protected:
+    /** Each mistake fails with its status and message and writes no out.wav. */
+    void expectMistakes (const std::vector<Mistake>& mistakes) const
+    {
+        for (const auto& c : mistakes)
+        {
+            std::vector<std::string> arguments { "in.wav", "out.wav" };
+            arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
+            const auto run = render (arguments);
+            EXPECT_EQ (run.status, c.status) << c.message;
+            EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+            EXPECT_FALSE (file ("out.wav").exists()) << c.message;
+        }
+    }
+
     void SetUp() override
     {
         // A folder of this test's own: ctest runs these tests in parallel processes, and a
@@ -1057,13 +1079,7 @@ TEST_F (HeadRender, MistakesAreNamed)
     file ("short.csv").replaceWithText ("0,0,0\n");
     file ("wide.csv").replaceWithText ("0,1000,0,0\n");
     file ("empty.csv").replaceWithText ("time,yaw,pitch,roll\n");
-    struct Case
-    {
-        std::vector<std::string> arguments;
-        const char* message;
-        int status;
-    };
-    const Case cases[] = {
+    expectMistakes ({
         { { "--yaw", "800" }, "--yaw takes degrees from -720 to 720", 2 },
         { { "--pitch", "nan" }, "--pitch takes degrees", 2 },
         { { "--yaw", "10", "--head-track", "back.csv" }, "leave out --yaw, --pitch and --roll", 2 },
@@ -1072,16 +1088,7 @@ TEST_F (HeadRender, MistakesAreNamed)
         { { "--head-track", "short.csv" }, "line 1: expected time,yaw,pitch,roll", 1 },
         { { "--head-track", "wide.csv" }, "line 1: angles must lie within -720 and 720 degrees", 1 },
         { { "--head-track", "empty.csv" }, "holds no rows", 1 },
-    };
-    for (const auto& c : cases)
-    {
-        std::vector<std::string> arguments { "in.wav", "out.wav" };
-        arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
-        const auto run = render (arguments);
-        EXPECT_EQ (run.status, c.status) << c.message;
-        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
-        EXPECT_FALSE (file ("out.wav").exists()) << c.message;
-    }
+    });
 }
 } // namespace
 
@@ -1133,27 +1140,12 @@ TEST_F (RenderProgram, StateMistakesAreNamed)
     file ("text.state").replaceWithText ("not a state at all\n");
     const auto eight = savedState ([] (VantorAudioProcessor& p) { p.requestInputConfiguration (5); });
     ASSERT_TRUE (file ("eight.state").replaceWithData (eight.getData(), eight.getSize()));
-    struct Case
-    {
-        std::vector<std::string> arguments;
-        const char* message;
-        int status;
-    };
-    const Case cases[] = {
+    expectMistakes ({
         { { "--state", "missing.state" }, "state file 'missing.state' does not exist", 1 },
         { { "--state", "text.state" }, "state file 'text.state' holds no state this plug-in saved", 1 },
         { { "--state", "eight.state", "--angle", "10" }, "leave out --angle", 2 },
         { { "--width", "10", "--state", "eight.state" }, "leave out --width", 2 },
         { { "--state", "eight.state" }, "reads 8 channels but 'in.wav' has 2", 2 },
-    };
-    for (const auto& c : cases)
-    {
-        std::vector<std::string> arguments { "in.wav", "out.wav" };
-        arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
-        const auto run = render (arguments);
-        EXPECT_EQ (run.status, c.status) << c.message;
-        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
-        EXPECT_FALSE (file ("out.wav").exists()) << c.message;
-    }
+    });
 }
 } // namespace

@@ -221,6 +221,42 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, ProcessingAndBypass, ::testing::ValuesIn (availableBackends()), backendLabel);
 
+/** What the audio thread did while it played a processor under the guard, block after block
+    of the same noise, and whether the binaural pair stayed finite. */
+struct GuardedPlay
+{
+    rtguard::Counts counts;
+    bool finite = true;
+};
+
+/** Plays blocks while keepPlaying (block index) says so; the buffers are made before the
+    guard starts. */
+template <typename KeepPlaying>
+GuardedPlay playUnderGuard (VantorAudioProcessor& processor, int channels, int blockSize, unsigned seed, KeepPlaying keepPlaying)
+{
+    juce::AudioBuffer<float> source (channels, blockSize), io (channels, blockSize);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int k = 0; k < blockSize; ++k)
+            source.setSample (ch, k, dist (rng));
+    juce::MidiBuffer midi;
+
+    GuardedPlay played;
+    rtguard::Guard guard;
+    for (int block = 0; keepPlaying (block); ++block)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
+        processor.processBlock (io, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < blockSize; ++k)
+                played.finite = played.finite && std::isfinite (io.getSample (ch, k));
+    }
+    played.counts = guard.counts();
+    return played;
+}
+
 // The options panel switches the rate option on the message thread while the audio thread
 // plays: the filters are made there, and the audio thread only takes them up.
 class RateOptionSwitch : public ::testing::TestWithParam<vendrasolith::FftBackend> {};
@@ -234,14 +270,6 @@ void switchTheRateOptionWhilePlaying (vendrasolith::FftBackend backend, bool pre
     processor.requestInputConfiguration (5);
     processor.prepareToPlay (96000.0, blockSize);
 
-    juce::AudioBuffer<float> source (8, blockSize), io (8, blockSize);
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int ch = 0; ch < 8; ++ch)
-        for (int k = 0; k < blockSize; ++k)
-            source.setSample (ch, k, dist (rng));
-    juce::MidiBuffer midi;
-
     std::atomic<int> switches { 0 };
     std::atomic<bool> done { false };
     std::thread messageThread ([&]
@@ -254,27 +282,16 @@ void switchTheRateOptionWhilePlaying (vendrasolith::FftBackend backend, bool pre
         }
     });
 
-    rtguard::Counts counts;
-    bool finite = true;
+    const auto played = playUnderGuard (processor, 8, blockSize, 11, [&] (int block)
     {
-        rtguard::Guard guard;
-        for (int block = 0; (block < 300 || switches.load() < 20) && block < 200000; ++block)
-        {
-            for (int ch = 0; ch < 8; ++ch)
-                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
-            processor.processBlock (io, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                    finite = finite && std::isfinite (io.getSample (ch, k));
-        }
-        counts = guard.counts();
-    }
+        return (block < 300 || switches.load() < 20) && block < 200000;
+    });
     done = true;
     messageThread.join();
 
     EXPECT_GE (switches.load(), 20) << "the option hardly changed while playing";
-    EXPECT_TRUE (finite);
-    EXPECT_EQ (counts.total(), 0) << counts;
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
 }
 
 TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
@@ -304,13 +321,6 @@ TEST (RealtimeSafety, SwappingHrtfSetsWhilePlayingNeitherAllocatesNorLocks)
     processor.prepareToPlay (48000.0, blockSize);
     processor.setTrueRate (true);
 
-    juce::AudioBuffer<float> source (8, blockSize), io (8, blockSize);
-    std::mt19937 rng (17);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int ch = 0; ch < 8; ++ch)
-        for (int k = 0; k < blockSize; ++k)
-            source.setSample (ch, k, dist (rng));
-    juce::MidiBuffer midi;
 
     std::atomic<int> swaps { 0 };
     std::atomic<bool> done { false };
@@ -327,27 +337,16 @@ TEST (RealtimeSafety, SwappingHrtfSetsWhilePlayingNeitherAllocatesNorLocks)
         }
     });
 
-    rtguard::Counts counts;
-    bool finite = true;
+    const auto played = playUnderGuard (processor, 8, blockSize, 17, [&] (int block)
     {
-        rtguard::Guard guard;
-        for (int block = 0; (block < 300 || swaps.load() < 4) && block < 400000; ++block)
-        {
-            for (int ch = 0; ch < 8; ++ch)
-                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
-            processor.processBlock (io, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                    finite = finite && std::isfinite (io.getSample (ch, k));
-        }
-        counts = guard.counts();
-    }
+        return (block < 300 || swaps.load() < 4) && block < 400000;
+    });
     done = true;
     loader.join();
 
     EXPECT_EQ (swaps.load(), 4);
-    EXPECT_TRUE (finite);
-    EXPECT_EQ (counts.total(), 0) << counts;
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
 }
 
 // A head tracker streams poses (and garbage) over UDP while the audio thread plays 7.1.4 and
@@ -362,13 +361,6 @@ TEST (RealtimeSafety, PosesStreamingInNeitherAllocateNorLock)
     processor.setHeadTrackingPort (0);
     ASSERT_EQ (processor.setHeadTracking (true), juce::String());
 
-    juce::AudioBuffer<float> source (12, blockSize), io (12, blockSize);
-    std::mt19937 rng (13);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int ch = 0; ch < 12; ++ch)
-        for (int k = 0; k < blockSize; ++k)
-            source.setSample (ch, k, dist (rng));
-    juce::MidiBuffer midi;
 
     std::atomic<bool> done { false };
     std::thread tracker ([&]
@@ -383,28 +375,17 @@ TEST (RealtimeSafety, PosesStreamingInNeitherAllocateNorLock)
         }
     });
 
-    rtguard::Counts counts;
-    bool finite = true;
     const auto packetsBefore = processor.getHeadTracker().packetsHandled();
+    const auto played = playUnderGuard (processor, 12, blockSize, 13, [&] (int block)
     {
-        rtguard::Guard guard;
-        for (int block = 0; (block < 400 || processor.getHeadTracker().packetsHandled() < packetsBefore + 200) && block < 200000; ++block)
-        {
-            for (int ch = 0; ch < 12; ++ch)
-                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
-            processor.processBlock (io, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                    finite = finite && std::isfinite (io.getSample (ch, k));
-        }
-        counts = guard.counts();
-    }
+        return (block < 400 || processor.getHeadTracker().packetsHandled() < packetsBefore + 200) && block < 200000;
+    });
     done = true;
     tracker.join();
 
     EXPECT_GE (processor.getHeadTracker().packetsHandled(), packetsBefore + 200) << "hardly any pose arrived";
-    EXPECT_TRUE (finite);
-    EXPECT_EQ (counts.total(), 0) << counts;
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
 }
 
 // The bare render chain on each backend, with controls changing, channels falling silent
