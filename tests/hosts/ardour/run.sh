@@ -83,7 +83,7 @@ run_tool() { # <log> <done line> <command…>
       fi
       crashed="host"
       local where
-      where="$(grep -v -E 'pthread_kill|raise|abort|malloc|_int_free|libc_|__GI_' <<<"$frames" | head -1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//')"
+      where="$(grep -v -E 'pthread_kill|raise|abort|malloc|_int_free|libc_|__GI_|operator new|operator delete|libstdc' <<<"$frames" | head -1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//')"
       echo "    the host crashed (status $status) in: ${where:-?}"
     fi
     if grep -qx "$done" "$log"; then
