@@ -1,0 +1,8 @@
+# Windows i686, cross-compiled with Debian's MinGW-w64 POSIX-thread compilers (the win32-thread
+# ones have no std::mutex). Libraries are looked up in the MinGW sysroot and in the cache of
+# cross-built dependencies (scripts/build-windows-deps.sh), never among the host's.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(VENDRASOLITH_MINGW_ARCH i686)
+set(VENDRASOLITH_MINGW_TRIPLE i686-w64-mingw32)
+include("${CMAKE_CURRENT_LIST_DIR}/MinGwCommon.cmake")
