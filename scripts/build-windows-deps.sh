@@ -22,7 +22,8 @@ sources=(libogg:libogg-dev libvorbis:libvorbis-dev flac:libflac-dev libpng1.6:li
          libjpeg-turbo:libjpeg62-turbo-dev kissfft:libkissfft-dev libmysofa:libmysofa-dev)
 optional_sources=" libmysofa "
 
-key="toolchain $($triple-g++-posix -dumpversion) zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
+# The recipe (this script) is part of the key: a changed recipe rebuilds the cache.
+key="recipe $(sha1sum "$0" | cut -c1-12) toolchain $($triple-g++-posix -dumpversion) zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
 for entry in "${sources[@]}"; do
   key+=" ${entry%%:*} $(apt-cache show --no-all-versions "${entry#*:}" | sed -n 's/^Version: //p' | head -1)"
 done
@@ -44,7 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The sources, fetched once for both architectures into $root/sources/<key hash>.
-sources_dir="$root/sources/$(echo "$key" | sed 's/toolchain [^ ]* //' | sha1sum | cut -c1-12)"
+sources_dir="$root/sources/$(echo "$key" | sed 's/^recipe [^ ]* toolchain [^ ]* //' | sha1sum | cut -c1-12)"
 if [ ! -f "$sources_dir/complete" ]; then
   echo "Fetching the dependencies' Debian source packages"
   # deb-src only for this call: the same suites as the machine's binary packages.
@@ -109,8 +110,10 @@ PC
 cd "$work" # some of the libraries' install rules resolve relative folders against it
 cmake_build ogg "$(source_of libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
 cmake_build vorbis "$(source_of libvorbis)" -DBUILD_TESTING=OFF
+# Without stack protection: the static library would need libssp in every program that links it.
 cmake_build flac "$(source_of flac)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
-  -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DBUILD_CXXLIBS=OFF -DWITH_OGG=OFF
+  -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DBUILD_CXXLIBS=OFF -DWITH_OGG=OFF \
+  -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
 # A static FLAC must be declared so to its users, or its headers ask for the DLL's imports.
 sed -i 's|^Cflags: \(.*\)$|Cflags: \1 -DFLAC__NO_DLL|' "$prefix/lib/pkgconfig/flac.pc"
 cmake_build png "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \

@@ -30,5 +30,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests run the programs under Wine (scripts/build-windows.sh makes the prefix).
+# Programs built for Windows run under Wine on this machine (try-runs, tests).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Release binaries ship without their symbol tables (a third of a DLL's size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")

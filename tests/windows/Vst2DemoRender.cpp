@@ -1,0 +1,79 @@
+// Renders the built-in demo scene through the VST 2.4 DLL, as a host that sets no speaker
+// arrangement plays an eight-channel track, and writes the binaural pair as a 32-bit float
+// WAV aligned like the offline renderer's: the reported latency is taken off the front.
+//
+//   Vst2DemoRender <output.wav>
+#include "DemoScene.h"
+#include "Vst2Host.h"
+
+#include <cstdio>
+#include <fstream>
+
+using namespace vst2test;
+
+namespace
+{
+void put (std::ofstream& file, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        file.put ((char) ((value >> (8 * i)) & 0xff));
+}
+
+bool writeFloatWav (const char* path, const Instance::Channels& channels, int sampleRate)
+{
+    std::ofstream file (path, std::ios::binary);
+    const auto frames = (uint32_t) channels.front().size();
+    const auto numChannels = (uint32_t) channels.size();
+    const uint32_t dataBytes = frames * numChannels * 4;
+    file.write ("RIFF", 4);
+    put (file, 36 + dataBytes, 4);
+    file.write ("WAVEfmt ", 8);
+    put (file, 16, 4);
+    put (file, 3, 2); // IEEE float
+    put (file, numChannels, 2);
+    put (file, (uint32_t) sampleRate, 4);
+    put (file, (uint32_t) sampleRate * numChannels * 4, 4);
+    put (file, numChannels * 4, 2);
+    put (file, 32, 2);
+    file.write ("data", 4);
+    put (file, dataBytes, 4);
+    for (uint32_t frame = 0; frame < frames; ++frame)
+        for (const auto& channel : channels)
+            file.write (reinterpret_cast<const char*> (&channel[frame]), 4);
+    return file.good();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s output.wav\n", argv[0]);
+        return 2;
+    }
+
+    Instance plugin;
+    if (plugin.effect == nullptr)
+    {
+        std::fprintf (stderr, "no plug-in from %s: %s\n", VENDRASOLITH_VST_PATH, libraryError().c_str());
+        return 1;
+    }
+
+    vendrasolith::cli::DemoScene scene;
+    const int length = (int) scene.lengthInFrames();
+    const int latency = plugin.effect->initialDelay;
+    Instance::Channels input ((size_t) scene.numChannels(), std::vector<float> ((size_t) (length + latency)));
+    std::vector<float*> destinations;
+    for (auto& channel : input)
+        destinations.push_back (channel.data());
+    scene.readNext (destinations.data(), (int) destinations.size(), length);
+
+    const int blockSize = 512;
+    plugin.start (blockSize, (float) scene.sampleRate());
+    const auto output = plugin.process (input, plugin.effect->numOutputs, blockSize);
+
+    Instance::Channels binaural;
+    for (int c = 0; c < 2; ++c)
+        binaural.emplace_back (output[(size_t) c].begin() + latency, output[(size_t) c].end());
+    return writeFloatWav (argv[1], binaural, (int) scene.sampleRate()) ? 0 : 1;
+}
