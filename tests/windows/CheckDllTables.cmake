@@ -1,4 +1,5 @@
-# Run with cmake -P: OBJDUMP, DLL, EXPORTS (the exact names the DLL must export, sorted).
+# Run with cmake -P: OBJDUMP, DLL, EXPORTS (the exact names the DLL must export, sorted,
+# comma-separated).
 # Reads the DLL's export and import tables back: it exports those names and nothing else, and
 # imports from Windows' own DLLs only (the C++ runtime, libgcc and threads are linked in).
 cmake_minimum_required(VERSION 3.22)
@@ -25,6 +26,7 @@ foreach(entry IN LISTS entries)
   list(APPEND exported "${name}")
 endforeach()
 list(SORT exported)
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 if(NOT exported STREQUAL EXPORTS)
   message(FATAL_ERROR "${DLL} exports '${exported}', expected '${EXPORTS}'")
 endif()

@@ -1,7 +1,7 @@
 # Run with cmake -P: renders the same thing with the Windows program under Wine and with the
 # Linux program, then compares the two renders sample by sample.
 #   WINE, WINDOWS_PROGRAM, LINUX_PROGRAM  the programs
-#   ARGUMENTS   arguments of both, ';'-separated; @IN@ and @OUT@ stand for the input and output
+#   ARGUMENTS   arguments of both, '|'-separated; @IN@ and @OUT@ stand for the input and output
 #   WORK, NAME  where the files go, and their names' stem
 #   PYTHON, SCRIPTS, LIMIT  the comparison (CompareRenders.py) and its limit in dB of peak
 #   MAKE_INPUT  when set, the input is written first by MakeSurroundSignal.py
@@ -18,6 +18,8 @@ endif()
 if(NOT DEFINED LINUX_ARGUMENTS)
   set(LINUX_ARGUMENTS "${ARGUMENTS}")
 endif()
+string(REPLACE "|" ";" ARGUMENTS "${ARGUMENTS}")
+string(REPLACE "|" ";" LINUX_ARGUMENTS "${LINUX_ARGUMENTS}")
 
 function(render side program arguments drive)
   set(output "${WORK}/${NAME}-${side}.wav")

@@ -68,8 +68,11 @@ int main (int argc, char** argv)
         destinations.push_back (channel.data());
     scene.readNext (destinations.data(), (int) destinations.size(), length);
 
+    // As the offline renderer does: 8192 frames of silence first, in blocks of 512, so that
+    // the gains have settled, then the scene (and its latency's worth of silence).
     const int blockSize = 512;
     plugin.start (blockSize, (float) scene.sampleRate());
+    plugin.process (Instance::Channels (input.size(), std::vector<float> (8192)), plugin.effect->numOutputs, blockSize);
     const auto output = plugin.process (input, plugin.effect->numOutputs, blockSize);
 
     Instance::Channels binaural;
