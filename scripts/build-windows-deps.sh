@@ -22,8 +22,10 @@ sources=(libogg:libogg-dev libvorbis:libvorbis-dev flac:libflac-dev libpng1.6:li
          libjpeg-turbo:libjpeg62-turbo-dev kissfft:libkissfft-dev libmysofa:libmysofa-dev)
 optional_sources=" libmysofa "
 
-# The recipe (this script) is part of the key: a changed recipe rebuilds the cache.
-key="recipe $(sha1sum "$0" | cut -c1-12) toolchain $($triple-g++-posix -dumpversion) zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
+# The recipe (this script and the toolchain files) is part of the key: a changed recipe
+# rebuilds the cache.
+recipe="$(cat "$0" "$here"/../cmake/toolchains/*.cmake | sha1sum | cut -c1-12)"
+key="recipe $recipe toolchain $($triple-g++-posix -dumpversion) zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
 for entry in "${sources[@]}"; do
   key+=" ${entry%%:*} $(apt-cache show --no-all-versions "${entry#*:}" | sed -n 's/^Version: //p' | head -1)"
 done

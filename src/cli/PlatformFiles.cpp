@@ -8,7 +8,10 @@
 
 #if defined (_WIN32)
  #define WIN32_LEAN_AND_MEAN
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <mutex>
  #include <windows.h>
  #include <shellapi.h>
  #include <io.h>
@@ -63,26 +66,14 @@ std::string lastErrorText()
 // the lock keeps it from reading the name while it changes.
 wchar_t pendingTemporary[32768] {};
 bool hasPendingTemporary = false;
-CRITICAL_SECTION pendingLock;
-INIT_ONCE pendingLockOnce = INIT_ONCE_STATIC_INIT;
-
-CRITICAL_SECTION& lock()
-{
-    InitOnceExecuteOnce (&pendingLockOnce, [] (PINIT_ONCE, PVOID, PVOID*) -> BOOL
-    {
-        InitializeCriticalSection (&pendingLock);
-        return TRUE;
-    }, nullptr, nullptr);
-    return pendingLock;
-}
+std::mutex pendingLock;
 
 BOOL WINAPI removeTemporaryAndEnd (DWORD)
 {
-    EnterCriticalSection (&lock());
+    const std::lock_guard<std::mutex> held (pendingLock);
     if (hasPendingTemporary)
         DeleteFileW (pendingTemporary);
     hasPendingTemporary = false;
-    LeaveCriticalSection (&lock());
     return FALSE; // the default handler ends the program
 }
 } // namespace
@@ -108,8 +99,8 @@ void removePendingTemporaryOnInterrupt()
     (void) installed;
 }
 
-InterruptsHeld::InterruptsHeld() { EnterCriticalSection (&lock()); }
-InterruptsHeld::~InterruptsHeld() { LeaveCriticalSection (&lock()); }
+InterruptsHeld::InterruptsHeld() { pendingLock.lock(); }
+InterruptsHeld::~InterruptsHeld() { pendingLock.unlock(); }
 
 std::size_t maxTemporaryPathLength() { return 32000; }
 

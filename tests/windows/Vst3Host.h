@@ -4,7 +4,9 @@
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <pluginterfaces/base/ibstream.h>

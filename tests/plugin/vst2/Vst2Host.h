@@ -5,7 +5,9 @@
 
 #if defined (_WIN32)
  #define WIN32_LEAN_AND_MEAN
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <dlfcn.h>
