@@ -23,14 +23,13 @@ for arch in x86_64 i686; do
   echo "== Windows tests build ($arch): $((SECONDS - started)) s"
 done
 
-# The editor tests need a display; Wine finds it through DISPLAY.
+# Every test runs in the Wine prefix build-windows/wine-prefix; the editor's on a display of
+# its own (xvfb-run).
 status=0
 for arch in x86_64 i686; do
   started=$SECONDS
-  (cd "$root/build-windows/$arch" && xvfb-run -a -s "-screen 0 1024x768x24" \
-     ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
-  wineserver_prefix="$root/build-windows/wine-prefix"
-  WINEPREFIX="$wineserver_prefix" wineserver -k 2>/dev/null || true
+  (cd "$root/build-windows/$arch" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
   echo "== Windows tests ($arch): $((SECONDS - started)) s"
 done
+WINEPREFIX="$root/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
 exit $status
