@@ -78,8 +78,8 @@ OutputTarget OutputTarget::check (const std::string& path, std::optional<SampleF
     OutputTarget target;
     target.path = path;
 
-    const fs::path file (path);
-    const auto extension = lowercase (file.extension().string());
+    const fs::path file = fs::u8path (path); // UTF-8, as every path here
+    const auto extension = lowercase (file.extension().u8string());
     if (extension == ".wav")
         target.container = ContainerFormat::wav;
     else if (extension == ".flac")
@@ -101,17 +101,17 @@ OutputTarget OutputTarget::check (const std::string& path, std::optional<SampleF
 
     const fs::path folder = fs::absolute (file, error).parent_path();
     if (! fs::exists (folder, error))
-        throw RenderError ("output folder '" + folder.string() + "' does not exist");
+        throw RenderError ("output folder '" + folder.u8string() + "' does not exist");
     if (! fs::is_directory (folder, error))
-        throw RenderError ("'" + folder.string() + "' is not a folder");
-    if (std::string reason; ! platform::folderIsWritable (folder.string(), reason))
-        throw RenderError ("cannot write to folder '" + folder.string() + "': " + reason);
+        throw RenderError ("'" + folder.u8string() + "' is not a folder");
+    if (std::string reason; ! platform::folderIsWritable (folder.u8string(), reason))
+        throw RenderError ("cannot write to folder '" + folder.u8string() + "': " + reason);
 
     if (! inputPath.empty())
     {
-        const auto input = fs::canonical (inputPath, error);
+        const auto input = fs::canonical (fs::u8path (inputPath), error);
         const bool sameName = ! error && fs::weakly_canonical (file, error) == input;
-        const bool sameFile = fs::exists (file, error) && fs::equivalent (file, inputPath, error);
+        const bool sameFile = fs::exists (file, error) && fs::equivalent (file, fs::u8path (inputPath), error);
         if (sameName || sameFile)
             throw UsageError ("output '" + path + "' is the input file: choose another output name");
     }
@@ -133,8 +133,8 @@ OutputFile::OutputFile (const OutputTarget& t, double sampleRate) : target (t)
 {
     platform::removePendingTemporaryOnInterrupt();
 
-    const fs::path targetFile = fs::absolute (fs::path (target.path));
-    const std::string pattern = (targetFile.parent_path() / ("." + targetFile.filename().string() + ".partXXXXXX")).string();
+    const fs::path targetFile = fs::absolute (fs::u8path (target.path));
+    const std::string pattern = (targetFile.parent_path() / ("." + targetFile.filename().u8string() + ".partXXXXXX")).u8string();
     if (pattern.size() > platform::maxTemporaryPathLength())
         throw RenderError ("output path '" + target.path + "' is too long");
 
@@ -143,7 +143,7 @@ OutputFile::OutputFile (const OutputTarget& t, double sampleRate) : target (t)
         std::string reason;
         temporaryPath = platform::createPendingTemporary (pattern, reason);
         if (temporaryPath.empty())
-            throw RenderError ("cannot create a file in '" + targetFile.parent_path().string() + "': " + reason);
+            throw RenderError ("cannot create a file in '" + targetFile.parent_path().u8string() + "': " + reason);
     }
 
     try
@@ -216,6 +216,6 @@ void OutputFile::commit (juce::int64 expectedFrames)
         throw RenderError ("cannot move the output into place as '" + target.path + "': " + reason);
     committed = true;
     platform::clearPendingTemporary();
-    platform::syncToDisk (fs::absolute (fs::path (target.path)).parent_path().string());
+    platform::syncToDisk (fs::absolute (fs::u8path (target.path)).parent_path().u8string());
 }
 } // namespace vendrasolith::cli
