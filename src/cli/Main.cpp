@@ -6,11 +6,10 @@
 #include "InputConfiguration.h"
 #include "OfflineRender.h"
 #include "OutputFile.h"
+#include "PlatformFiles.h"
 #include "SampleSource.h"
 #include "SavedState.h"
 #include "VantorAudioProcessor.h"
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -131,7 +130,7 @@ int render (const Options& options)
               + " dBFS) and were clipped; lower --gain or write --bits 32f");
     }
 
-    if (::isatty (STDERR_FILENO))
+    if (platform::stderrIsTerminal())
         std::fprintf (stderr, "%s: wrote %s (%.2f s, %d Hz, %s, layout '%s') at %.1fx real time\n", kProgram,
                       options.output.c_str(), (double) summary.outputFrames / source->sampleRate(),
                       (int) std::lround (source->sampleRate()), target.describe().c_str(),
@@ -144,7 +143,7 @@ int main (int argc, char* argv[])
 {
     try
     {
-        const auto options = parseCommandLine (std::vector<std::string> (argv + 1, argv + argc));
+        const auto options = parseCommandLine (platform::utf8Arguments (argc, argv));
         switch (options.action)
         {
             case Options::Action::help:

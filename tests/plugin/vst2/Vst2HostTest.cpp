@@ -15,7 +15,7 @@ class EntryPoints : public testing::TestWithParam<const char*>
 
 TEST_P (EntryPoints, EffectRecordAndIdentity)
 {
-    ASSERT_NE (pluginLibrary(), nullptr) << dlerror();
+    ASSERT_NE (pluginLibrary(), nullptr) << libraryError();
     Instance plugin (GetParam());
     ASSERT_NE (plugin.effect, nullptr);
     const Effect& e = *plugin.effect;
