@@ -1,6 +1,7 @@
 // Times the plug-in's processBlock at 48 kHz as a host would call it, and reports the
-// memory one instance takes. Prints one line per case:
-//   config=<mono|stereo|5.1|7.1> buffer=<64|512> cpu_percent=<x> worst_block_percent=<x>
+// memory one instance takes. Prints one line per case (7.1-precise: 7.1 in precise mode;
+// 7.1.4 always renders precisely):
+//   config=<mono|stereo|5.1|7.1|7.1-precise|7.1.4> buffer=<64|512> cpu_percent=<x> worst_block_percent=<x>
 // cpu_percent is the average share of one core; worst_block_percent is the slowest
 // block's time as a share of its real-time budget (buffer / 48000 s). Both count the
 // thread's CPU time, so a loaded machine does not inflate them; the cost of reading that
@@ -9,10 +10,10 @@
 // times: cpu_percent is the median run, worst_block_percent the worst block of the
 // quietest run, since a stray interrupt in one run says nothing about the plug-in.
 //
-// Then 7.1 at 64-sample buffers twice more, with the bass boost on: steady, and with
-// Angle, Width, Gain and the bass boost step all changing before every block, as under
-// dense host automation:
-//   config=7.1 buffer=64 automation=<steady|every_block> cpu_percent=<x> worst_block_percent=<x>
+// Then 7.1 at 64-sample buffers twice more in each mode, with the bass boost on: steady, and
+// with Angle, Width, Gain and the bass boost step all changing before every block, as under
+// dense host automation (in precise mode every channel's direction then moves):
+//   config=<7.1|7.1-precise> buffer=64 automation=<steady|every_block> cpu_percent=<x> worst_block_percent=<x>
 //   automation_ratio=<x>
 // automation_ratio is the automated case's cpu_percent over the steady one's.
 #include "VantorAudioProcessor.h"
@@ -33,6 +34,7 @@ struct Layout
 {
     const char* name;
     int channels;
+    bool precise = false;
 };
 
 constexpr double kSampleRate = 48000.0;
@@ -70,8 +72,10 @@ enum class Automation { occasionalGain, steady, everyBlock };
 RunResult runOnce (const Layout& layout, int bufferSize, Automation automation)
 {
     auto processor = std::make_unique<VantorAudioProcessor>();
-    const int outs = layout.channels == 1 ? 2 : layout.channels;
+    // As many outputs as inputs where the plug-in offers that, as a surround track has.
+    const int outs = layout.channels == 1 || layout.channels > 8 ? 2 : layout.channels;
     processor->setPlayConfigDetails (layout.channels, outs, kSampleRate, bufferSize);
+    processor->setPrecise (layout.precise);
     processor->prepareToPlay (kSampleRate, bufferSize);
     processor->setParameter (VantorAudioProcessor::angleIndex, 0.1f);
     processor->setParameter (VantorAudioProcessor::widthIndex, 0.8f);
@@ -153,17 +157,19 @@ int main()
     juce::ScopedJuceInitialiser_GUI framework;
     overhead = clockOverhead();
     std::fprintf (stderr, "thread clock read: %.0f ns, taken off every block\n", overhead * 1.0e9);
-    const Layout layouts[] = { { "mono", 1 }, { "stereo", 2 }, { "5.1", 6 }, { "7.1", 8 } };
+    const Layout layouts[] = { { "mono", 1 }, { "stereo", 2 }, { "5.1", 6 }, { "7.1", 8 }, { "7.1-precise", 8, true }, { "7.1.4", 12 } };
     for (int bufferSize : { 64, 512 })
         for (const auto& layout : layouts)
             print (layout, bufferSize, nullptr, runCase (layout, bufferSize, Automation::occasionalGain));
 
-    const auto& surround = layouts[3];
-    const auto steady = runCase (surround, 64, Automation::steady);
-    print (surround, 64, "steady", steady);
-    const auto automated = runCase (surround, 64, Automation::everyBlock);
-    print (surround, 64, "every_block", automated);
-    std::printf ("automation_ratio=%.2f\n", automated.cpuShare / steady.cpuShare);
+    for (const auto& surround : { layouts[3], layouts[4] })
+    {
+        const auto steady = runCase (surround, 64, Automation::steady);
+        print (surround, 64, "steady", steady);
+        const auto automated = runCase (surround, 64, Automation::everyBlock);
+        print (surround, 64, "every_block", automated);
+        std::printf ("automation_ratio=%.2f\n", automated.cpuShare / steady.cpuShare);
+    }
 
     reportMemory();
     return 0;

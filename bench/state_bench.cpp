@@ -90,6 +90,30 @@ std::vector<Case> cases()
         { "entity_expanding_to_megabytes", "<!DOCTYPE R [<!ENTITY a \"" + times ("x", 60000) + "\">]><Root><X>" + repeatedToFill ("", "&a;", "", 900000) + "</X></Root>" },
         { "declaration_of_many_parameter_entities", repeatedToFill ("<!DOCTYPE R [", "%p; ", "]><Root><Gain>&g;</Gain></Root>") },
         { "declaration_just_within_bounds", repeatedToFill ("<!DOCTYPE R [" + times ("%p; <!ENTITY p \"a b\"> ", 160) + "<!ENTITY g \"0.5\">]><Root><X>", "&g;&h;", "</X></Root>") },
+        { "hrtf_element_of_base64_letters", repeatedToFill ("<Root><hrtfName>x</hrtfName><hrtf>", "QUFB", "</hrtf></Root>") },
+        { "hrtf_element_of_random_base64", [] {
+              std::mt19937 random (4);
+              const std::string letters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+              std::string text = "<Root><hrtf>";
+              while (text.size() < kMaxBytes - 40)
+                  text += letters[random() % letters.size()];
+              return text + "</hrtf></Root>";
+          }() },
+        { "hrtf_element_unpacking_to_gigabytes", [] {
+              // Packs to a few kilobytes, unpacks far beyond any set: only the start is read.
+              juce::MemoryOutputStream packed;
+              {
+                  juce::GZIPCompressorOutputStream zip (packed, 9);
+                  zip.writeInt (0x54524856); // "VHRT"
+                  zip.writeInt (1);
+                  zip.writeInt (4096);
+                  zip.writeInt (1 << 30);
+                  const std::vector<char> zeros (1 << 20);
+                  for (int i = 0; i < 256; ++i)
+                      zip.write (zeros.data(), zeros.size());
+              }
+              return "<Root><hrtf>" + juce::Base64::toBase64 (packed.getData(), packed.getDataSize()).toStdString() + "</hrtf></Root>";
+          }() },
         { "soup_of_markup_1", soup (1, "<>/&;!?-[]CDAT =\"'ab") },
         { "soup_of_markup_2", soup (2, "<<<>>&;?!--  ab") },
         { "soup_of_markup_3", soup (3, "<?>a x") },

@@ -1,11 +1,13 @@
 // What the rate option costs: the renderer on a 7.1 input in 512-sample blocks at each
 // session rate, through the embedded table as it is (option off) and through the table
-// resampled to the rate (option on, longer responses on a larger transform), and the time
-// the message thread spends making the filters when the option or the rate changes.
+// resampled to the rate (option on, longer responses on a larger transform), the same in
+// precise mode through the measured sphere, and the time the message thread spends making
+// the filters (the ring's table and precise mode's sphere) when the option or the rate changes.
 //
-// Output, one line per rate and option, then one per rate for the filters:
+// Output, one line per rate and option for each mode, then one per rate for the filters:
 //   rate=<Hz> option=<off|on> taps=<n> transform=<n> ns_per_sample=<x> core_percent=<x>
-//   rate=<Hz> make_filters_ms=<x>
+//   rate=<Hz> option=<off|on> mode=precise transform=<n> ns_per_sample=<x> core_percent=<x>
+//   rate=<Hz> make_filters_ms=<x> make_sphere_ms=<x>
 // ns_per_sample is the thread's CPU time per sample frame (median over repetitions),
 // core_percent the share of one core that rendering in real time at that rate takes.
 //
@@ -13,6 +15,7 @@
 
 #include "BinauralRenderer.h"
 #include "HrirPipeline.h"
+#include "SphereFilters.h"
 #include "ThreadClock.h"
 
 #include <algorithm>
@@ -45,12 +48,19 @@ std::unique_ptr<ConvolutionFilters> filtersFor (double rate, bool on, FftBackend
     return std::make_unique<ConvolutionFilters> (table.values.data(), table.taps, backend);
 }
 
-double nsPerSample (double rate, bool on, double seconds, int repetitions, int& taps, int& transform)
+std::shared_ptr<const SphereFilters> sphereFor (double rate, bool on, FftBackend backend)
+{
+    return hrtf::sphereFiltersForRate (on ? rate : SphereSet::embedded().sampleRate(), backend);
+}
+
+double nsPerSample (double rate, bool on, bool precise, double seconds, int repetitions, int& taps, int& transform)
 {
     auto renderer = std::make_unique<BinauralRenderer>();
     renderer->setPanGain (4.0f);
     renderer->setInputConfiguration (kSevenOne);
+    renderer->setPrecise (precise);
     renderer->queueResponses (filtersFor (rate, on, renderer->fftBackend()));
+    renderer->queueSphere (sphereFor (rate, on, renderer->fftBackend()));
 
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
@@ -71,7 +81,7 @@ double nsPerSample (double rate, bool on, double seconds, int repetitions, int& 
     for (int i = 0; i < 200; ++i) // glides settle, filters taken up, caches warm
         block();
     taps = renderer->convolver().responseTaps();
-    transform = renderer->convolver().transformSize();
+    transform = precise ? renderer->sphereConvolver().sphere().transformSize() : renderer->convolver().transformSize();
 
     std::vector<double> runs;
     for (int r = 0; r < repetitions; ++r)
@@ -107,26 +117,34 @@ int main (int argc, char** argv)
     }
 
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-    for (const double rate : rates)
-        for (const bool on : { false, true })
-        {
-            int taps = 0, transform = 0;
-            const double ns = nsPerSample (rate, on, seconds, repetitions, taps, transform);
-            std::printf ("rate=%g option=%s taps=%d transform=%d ns_per_sample=%.2f core_percent=%.2f\n", rate,
-                         on ? "on" : "off", taps, transform, ns, ns * rate * 1.0e-7);
-            std::fflush (stdout);
-        }
+    for (const bool precise : { false, true })
+        for (const double rate : rates)
+            for (const bool on : { false, true })
+            {
+                int taps = 0, transform = 0;
+                const double ns = nsPerSample (rate, on, precise, seconds, repetitions, taps, transform);
+                if (precise)
+                    std::printf ("rate=%g option=%s mode=precise transform=%d ns_per_sample=%.2f core_percent=%.2f\n", rate,
+                                 on ? "on" : "off", transform, ns, ns * rate * 1.0e-7);
+                else
+                    std::printf ("rate=%g option=%s taps=%d transform=%d ns_per_sample=%.2f core_percent=%.2f\n", rate,
+                                 on ? "on" : "off", taps, transform, ns, ns * rate * 1.0e-7);
+                std::fflush (stdout);
+            }
 
     for (const double rate : rates)
     {
-        std::vector<double> runs;
+        std::vector<double> table, sphere;
         for (int r = 0; r < repetitions; ++r)
         {
-            const double start = threadSeconds();
+            double start = threadSeconds();
             const auto filters = filtersFor (rate, true, defaultFftBackend());
-            runs.push_back ((threadSeconds() - start) * 1.0e3);
+            table.push_back ((threadSeconds() - start) * 1.0e3);
+            start = threadSeconds();
+            const auto made = sphereFor (rate, true, defaultFftBackend());
+            sphere.push_back ((threadSeconds() - start) * 1.0e3);
         }
-        std::printf ("rate=%g make_filters_ms=%.2f\n", rate, median (runs));
+        std::printf ("rate=%g make_filters_ms=%.2f make_sphere_ms=%.2f\n", rate, median (table), median (sphere));
     }
     return 0;
 }

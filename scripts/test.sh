@@ -4,7 +4,8 @@
 #   2. the renderer and HRIR libraries built without FFTW, on KISS FFT alone, with their tests (build-kiss/)
 #   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   4. a short run of each fuzz target from its seed corpus (build-fuzz/, clang + libFuzzer)
-#   5. the thread test under ThreadSanitizer (build-tsan/)
+#   5. the Windows build (MinGW-w64, build-windows/) and its tests under Wine (scripts/test-windows.sh)
+#   6. the thread test under ThreadSanitizer (build-tsan/)
 # VENDRASOLITH_QUICK=1 runs the first stage only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,9 +61,9 @@ sanitized_build build-asan address,undefined
 
 stage "Fuzz targets: building with clang and running each for ${fuzz_seconds} s"
 CC=clang CXX=clang++ sanitized_build build-fuzz fuzzer,address,undefined \
-  --target vendrasolith_fuzz_state vendrasolith_fuzz_processor vendrasolith_fuzz_renderer
+  --target vendrasolith_fuzz_state vendrasolith_fuzz_processor vendrasolith_fuzz_renderer vendrasolith_fuzz_osc
 summary=()
-for target in state processor renderer; do
+for target in state processor renderer osc; do
   # New inputs go to the build folder; the committed seeds stay as they are. No input takes
   # more than milliseconds, so one that runs for seconds is a hang and fails the run.
   work="$root/build-fuzz/fuzz-work/$target"
@@ -79,6 +80,9 @@ for target in state processor renderer; do
   summary+=("$target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs")
 done
 printf 'fuzz %s\n' "${summary[@]}"
+
+stage "Windows: cross-built with MinGW-w64, tested under Wine"
+"$root/scripts/test-windows.sh"
 
 stage "ThreadSanitizer: host, audio and message threads on one instance"
 sanitized_build build-tsan thread --target vendrasolith_thread_tests

@@ -44,7 +44,7 @@ const std::vector<std::pair<const char*, int>>& layoutAliases()
 {
     static const std::vector<std::pair<const char*, int>> aliases {
         { "mono", 0 }, { "1.0", 0 }, { "stereo", 1 }, { "2.0", 1 },
-        { "5.1", 2 }, { "5.1-film", 3 }, { "7.1", 5 }, { "7.1-film", 6 },
+        { "5.1", 2 }, { "5.1-film", 3 }, { "7.1", 5 }, { "7.1-film", 6 }, { "5.1.4", 10 }, { "7.1.4", 11 },
     };
     return aliases;
 }
@@ -129,6 +129,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
     Options options;
     std::vector<std::string> positional;
     bool demo = false, help = false, version = false, optionsEnded = false;
+    std::string settingGiven; // the first option a saved state would also give
 
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -169,10 +170,16 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
                 throw UsageError (name + " takes no value");
         };
 
+        static const char* const stateSettings[] = { "--layout", "--angle", "--width", "--gain", "--bass",
+                                                     "--true-rate", "--precise", "--hrtf" };
+        if (settingGiven.empty() && std::find (std::begin (stateSettings), std::end (stateSettings), name) != std::end (stateSettings))
+            settingGiven = name;
+
         if (name == "-h" || name == "--help")             { noValue(); help = true; }
         else if (name == "-V" || name == "--version")     { noValue(); version = true; }
         else if (name == "--tail")                        { noValue(); options.keepTail = true; }
         else if (name == "--true-rate")                   { noValue(); options.trueRate = true; }
+        else if (name == "--precise")                     { noValue(); options.precise = true; }
         else if (name == "--demo")                        { demo = true; options.output = takeValue(); }
         else if (name == "--angle")  options.angleDegrees = parseInRange (name, takeValue(), 0.0, 360.0, "degrees");
         else if (name == "--width")  options.widthPercent = parseInRange (name, takeValue(), 0.0, 100.0, "a percentage");
@@ -180,6 +187,21 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         else if (name == "--bass")   options.bassStep = parseBass (takeValue());
         else if (name == "--bits")   options.sampleFormat = parseBits (takeValue());
         else if (name == "--block")  options.blockSize = parseBlockSize (takeValue());
+        else if (name == "--yaw")   options.yawDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--pitch") options.pitchDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--roll")  options.rollDegrees = parseInRange (name, takeValue(), -720.0, 720.0, "degrees");
+        else if (name == "--state")
+        {
+            options.statePath = takeValue();
+            if (options.statePath.empty())
+                throw UsageError ("--state needs a file holding a saved state");
+        }
+        else if (name == "--head-track")
+        {
+            options.headTrackPath = takeValue();
+            if (options.headTrackPath.empty())
+                throw UsageError ("--head-track needs a CSV file of time,yaw,pitch,roll");
+        }
         else if (name == "--hrtf")
         {
             options.hrtfPath = takeValue();
@@ -207,6 +229,12 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         options.action = Options::Action::version;
         return options;
     }
+
+    if (! options.statePath.empty() && ! settingGiven.empty())
+        throw UsageError ("--state gives the layout, Angle, Width, Gain, bass boost, rate and rendering options: leave out "
+                          + settingGiven);
+    if (! options.headTrackPath.empty() && (options.yawDegrees || options.pitchDegrees || options.rollDegrees))
+        throw UsageError ("--head-track gives the head's rotation at every moment: leave out --yaw, --pitch and --roll");
 
     if (demo)
     {
@@ -237,20 +265,36 @@ std::string usageText()
     return "Usage: vendrasolith-render INPUT OUTPUT [options]\n"
            "       vendrasolith-render --demo OUTPUT [options]\n"
            "\n"
-           "Renders a mono, stereo, 5.1 or 7.1 file binaurally for headphones, through the\n"
-           "same processing as the plug-in. The output is stereo, at the input's sample rate\n"
-           "and, unless --tail is given, exactly as long as the input and aligned with it.\n"
-           "Input: WAV, AIFF, FLAC or Ogg Vorbis. Output format by extension: .wav, .flac,\n"
-           ".aif or .aiff. --demo renders a built-in 7-second 7.1 scene instead of a file:\n"
-           "a burst from each loudspeaker in turn (L, C, R, Rss, Rsr, Lsr, Lss).\n"
+           "Renders a mono, stereo, 5.1, 7.1, 5.1.4 or 7.1.4 file binaurally for headphones,\n"
+           "through the same processing as the plug-in. The output is stereo, at the input's\n"
+           "sample rate and, unless --tail is given, exactly as long as the input and aligned\n"
+           "with it. Input: WAV, AIFF, FLAC or Ogg Vorbis. Output format by extension: .wav,\n"
+           ".flac, .aif or .aiff. --demo renders a built-in 7-second 7.1 scene instead of a\n"
+           "file: a burst from each loudspeaker in turn (L, C, R, Rss, Rsr, Lsr, Lss).\n"
            "\n"
            "Options:\n"
            "  --layout NAME   how the input's channels are read (default: 1 channel mono,\n"
-           "                  2 stereo, 6 \"L R C LFE Lsr Rs\", 8 \"L R C LFE Lsr Rsr Lss Rss\").\n"
-           "                  Names ignore case; spaces may be commas. One of:\n"
+           "                  2 stereo, 6 \"L R C LFE Lsr Rs\", 8 \"L R C LFE Lsr Rsr Lss Rss\",\n"
+           "                  10 5.1.4, 12 7.1.4). Names ignore case; spaces may be commas.\n"
+           "                  One of:\n"
            + layouts +
            "                  or mono, stereo, 5.1, 5.1-film (L C R Lsr Rsr LFE),\n"
-           "                  7.1, 7.1-film (L C R Lss Rss Lsr Rsr LFE)\n"
+           "                  7.1, 7.1-film (L C R Lss Rss Lsr Rsr LFE), 5.1.4, 7.1.4\n"
+           "                  (heights at 45 degrees up, front and rear, always precise)\n"
+           "  --precise       every channel from its own direction on the measured sphere\n"
+           "                  instead of the ring of seven virtual loudspeakers (the\n"
+           "                  plug-in's rendering option)\n"
+           "  --yaw DEG, --pitch DEG, --roll DEG\n"
+           "                  render with the listener's head turned (yaw: right, pitch:\n"
+           "                  nose up, roll: right ear down; -720 to 720): the\n"
+           "                  loudspeakers stay put in the room; always precise\n"
+           "  --head-track FILE\n"
+           "                  follow a recorded head movement: CSV rows of\n"
+           "                  time,yaw,pitch,roll (seconds, degrees), straight lines between\n"
+           "                  them\n"
+           "  --state FILE    render with the settings of a saved state (as a host keeps it:\n"
+           "                  the block, or the XML text inside it): its layout, Angle,\n"
+           "                  Width, Gain, bass boost, rate and rendering options\n"
            "  --angle DEG     direction the image turns towards, 0 to 360 (default 0)\n"
            "  --width PCT     0 (every channel at Angle) to 100 (own places; default)\n"
            "  --gain DB       output level, -90 to +10 (default 0)\n"

@@ -39,6 +39,12 @@ struct Options
     bool keepTail = false;
     std::string hrtfPath; // a SOFA file from --hrtf; empty for the built-in responses
     bool trueRate = false; // --true-rate
+    bool precise = false;  // --precise
+    // A fixed head rotation (--yaw, --pitch, --roll, degrees), or a recorded one (--head-track).
+    std::optional<double> yawDegrees, pitchDegrees, rollDegrees;
+    std::string headTrackPath;
+    // A saved state block (--state) whose settings the render takes instead of the options.
+    std::string statePath;
 };
 
 /** Reads the arguments after the program name; throws UsageError. */

@@ -44,7 +44,30 @@ HeadResponses headResponsesFromSofa (const std::string& path, double sampleRate,
         settings.taps = trueRate ? std::min (tapsAtRate (HrirSet::kTaps, HrirSet::kSampleRate, sampleRate),
                                              ConvolutionFilters::kLongestResponse)
                                  : HrirSet::kTaps;
-        const ResponseTable table = makeResponseTable (sofa.set, settings);
+
+        // At another rate than the measurement's the table is finished at the measurement's
+        // own rate and then resampled whole, as the rate option resamples the built-in table:
+        // the direct sound then lands on the same tap either way. Made at the new rate from
+        // the start, its earliest peak could fall a sample earlier.
+        const double ownRate = sofa.set.sampleRate;
+        ResponseTable table;
+        double loss = 0.0;
+        if (sampleRate == ownRate)
+        {
+            table = makeResponseTable (sofa.set, settings);
+        }
+        else
+        {
+            PipelineSettings own = settings;
+            own.sampleRate = ownRate;
+            own.taps = trueRate ? std::min (tapsAtRate (HrirSet::kTaps, HrirSet::kSampleRate, ownRate),
+                                            ConvolutionFilters::kLongestResponse)
+                                : std::min (tapsAtRate (settings.taps, sampleRate, ownRate), ConvolutionFilters::kLongestResponse);
+            const ResponseTable atOwnRate = makeResponseTable (sofa.set, own);
+            loss = atOwnRate.worstEnergyOutside();
+            table = resampleTable (atOwnRate.values.data(), atOwnRate.taps, ownRate, settings);
+        }
+        loss = std::max (loss, table.worstEnergyOutside());
 
         std::string offDirections;
         for (int f = 0; f < kNumFeeds; ++f)
@@ -55,7 +78,7 @@ HeadResponses headResponsesFromSofa (const std::string& path, double sampleRate,
             warn ("HRTF file '" + path + "' has no measurement at some loudspeaker directions; the nearest are used ("
                   + offDirections + " degrees off)");
 
-        if (const double loss = table.worstEnergyOutside(); loss > kNoticeableLoss)
+        if (loss > kNoticeableLoss)
             warn ("the responses of '" + path + "' run longer than " + std::to_string (settings.taps) + " taps at "
                   + format ("%g", sampleRate) + " Hz; they are cut there with a fade, losing up to "
                   + format ("%.1f", 100.0 * loss) + " % of a response's energy");

@@ -6,10 +6,10 @@
 #include "InputConfiguration.h"
 #include "OfflineRender.h"
 #include "OutputFile.h"
+#include "PlatformFiles.h"
 #include "SampleSource.h"
+#include "SavedState.h"
 #include "VantorAudioProcessor.h"
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -53,7 +53,7 @@ int chooseConfiguration (const Options& options, int fileChannels)
     switch (fileChannels)
     {
         case 1: return 0;
-        case 2: case 6: case 8:
+        case 2: case 6: case 8: case 10: case 12:
             return VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::UnknownHost, fileChannels);
         default:
             throw UsageError ("cannot tell the layout of a " + std::to_string (fileChannels)
@@ -65,6 +65,8 @@ int render (const Options& options)
 {
     std::unique_ptr<SampleSource> source;
     RenderSettings settings;
+    if (! options.statePath.empty())
+        settings.state = readSavedState (options.statePath);
 
     if (options.action == Options::Action::demo)
     {
@@ -74,13 +76,33 @@ int render (const Options& options)
     else
     {
         source = openAudioFile (options.input);
-        settings.configuration = chooseConfiguration (options, source->numChannels());
+        // A state's chosen layout reads the file as --layout would; one left to the track
+        // reads it by its channel count.
+        auto reading = options;
+        if (settings.state)
+            if (const int chosen = configurationInState (*settings.state); chosen != VantorAudioProcessor::kNotChosen)
+                reading.configuration = chosen;
+        settings.configuration = chooseConfiguration (reading, source->numChannels());
     }
+
+    // A listener's own responses replace the ring's; precise mode (and with it every height
+    // layout) listens through the built-in sphere, so they would go unheard.
+    const bool precise = options.precise || vendrasolith::InputConfiguration::isHeightLayout (settings.configuration);
+    if (! options.hrtfPath.empty() && precise)
+        throw UsageError ("--hrtf applies to the ring only: --precise and the 5.1.4 and 7.1.4 layouts listen through "
+                          "the built-in measured sphere");
 
     const auto target = OutputTarget::check (options.output, options.sampleFormat, options.input);
     if (! options.hrtfPath.empty())
         settings.headResponses = headResponsesFromSofa (options.hrtfPath, source->sampleRate(), options.trueRate, warn);
     settings.trueRate = options.trueRate;
+    settings.precise = options.precise;
+    if (! options.headTrackPath.empty())
+        settings.headPath = HeadPath::fromCsvFile (options.headTrackPath);
+    else if (options.yawDegrees || options.pitchDegrees || options.rollDegrees)
+        settings.headOrientation = vendrasolith::HeadOrientation { (float) options.yawDegrees.value_or (0.0),
+                                                                   (float) options.pitchDegrees.value_or (0.0),
+                                                                   (float) options.rollDegrees.value_or (0.0) };
 
     settings.angleDegrees = options.angleDegrees;
     settings.widthPercent = options.widthPercent;
@@ -108,7 +130,7 @@ int render (const Options& options)
               + " dBFS) and were clipped; lower --gain or write --bits 32f");
     }
 
-    if (::isatty (STDERR_FILENO))
+    if (platform::stderrIsTerminal())
         std::fprintf (stderr, "%s: wrote %s (%.2f s, %d Hz, %s, layout '%s') at %.1fx real time\n", kProgram,
                       options.output.c_str(), (double) summary.outputFrames / source->sampleRate(),
                       (int) std::lround (source->sampleRate()), target.describe().c_str(),
@@ -121,7 +143,7 @@ int main (int argc, char* argv[])
 {
     try
     {
-        const auto options = parseCommandLine (std::vector<std::string> (argv + 1, argv + argc));
+        const auto options = parseCommandLine (platform::utf8Arguments (argc, argv));
         switch (options.action)
         {
             case Options::Action::help:

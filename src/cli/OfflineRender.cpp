@@ -22,6 +22,7 @@ namespace
 // so nothing of it reaches the file.
 constexpr int kSettleFrames = 8192;
 constexpr int kSettleBlock = 512;
+constexpr int kHeadStep = 256;
 
 bool isSilentFrame (const float* left, const float* right, int k) noexcept
 {
@@ -136,15 +137,30 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
     {
         processor->getParameterObject (index)->setValueNotifyingHost ((float) value);
     };
-    setParameter (VantorAudioProcessor::angleIndex, settings.angleDegrees / 360.0);
-    setParameter (VantorAudioProcessor::widthIndex, settings.widthPercent / 100.0);
-    setParameter (VantorAudioProcessor::gainIndex, (settings.gainDecibels + 90.0) / 100.0);
-    processor->setBassBoostStep (settings.bassStep);
-    // A listener's own table is made for the input's rate already (see HeadResponses.h).
-    if (settings.headResponses)
-        processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);
+    if (settings.state)
+    {
+        // As a host restores a project, but no tracker is listened for offline.
+        processor->setListensForTrackers (false);
+        processor->setStateInformation (settings.state->getData(), (int) settings.state->getSize());
+    }
     else
-        processor->setTrueRate (settings.trueRate);
+    {
+        setParameter (VantorAudioProcessor::angleIndex, settings.angleDegrees / 360.0);
+        setParameter (VantorAudioProcessor::widthIndex, settings.widthPercent / 100.0);
+        setParameter (VantorAudioProcessor::gainIndex, (settings.gainDecibels + 90.0) / 100.0);
+        processor->setBassBoostStep (settings.bassStep);
+        // A listener's own table is made for the input's rate already (see HeadResponses.h).
+        if (settings.headResponses)
+            processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);
+        else
+            processor->setTrueRate (settings.trueRate);
+        processor->setPrecise (settings.precise);
+    }
+    // A turned head is rendered as the plug-in renders a tracked one.
+    if (settings.headPath)
+        processor->setFixedHeadOrientation (settings.headPath->at (0.0));
+    else if (settings.headOrientation)
+        processor->setFixedHeadOrientation (settings.headOrientation);
     processor->requestInputConfiguration (settings.configuration);
     processor->prepareToPlay (rate, blockSize);
 
@@ -170,6 +186,20 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
         process (kSettleBlock);
     }
 
+    // A recorded head movement is followed in steps of kHeadStep frames (under 6 ms at
+    // 44.1 kHz), each rendered with the orientation at its start; the renderer glides
+    // between them.
+    const auto processBlocksFollowingTheHead = [&] (int numFrames, juce::int64 firstFrame)
+    {
+        for (int done = 0; done < numFrames; done += kHeadStep)
+        {
+            const int n = std::min (kHeadStep, numFrames - done);
+            processor->setFixedHeadOrientation (settings.headPath->at ((double) (firstFrame + done) / rate));
+            juce::AudioBuffer<float> block (channels, bufferChannels, done, n);
+            processor->processBlock (block, midi);
+        }
+    };
+
     const juce::int64 inputLength = source.lengthInFrames();
     // The tail is the responses' ring-out and the bass boost's decay: well under a second.
     const juce::int64 tailLimit = settings.keepTail ? std::max<juce::int64> ((juce::int64) std::ceil (rate), 4096) : 0;
@@ -193,7 +223,10 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
             framesRead += fromInput;
         }
 
-        process (blockSize);
+        if (settings.headPath)
+            processBlocksFollowingTheHead (blockSize, framesRead - fromInput);
+        else
+            process (blockSize);
 
         const int skip = (int) std::min<juce::int64> (latencyLeft, blockSize);
         latencyLeft -= skip;

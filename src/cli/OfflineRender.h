@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadPath.h"
 #include "HeadResponses.h"
 #include "OutputFile.h"
 #include "SampleSource.h"
@@ -18,7 +19,11 @@ struct RenderSettings
     int blockSize = 4096;
     bool keepTail = false;
     bool trueRate = false;                      // the plug-in's rate option
+    bool precise = false;                       // the plug-in's rendering option
     std::optional<HeadResponses> headResponses; // none: the built-in table
+    std::optional<HeadOrientation> headOrientation; // a fixed head rotation
+    std::optional<HeadPath> headPath;               // or a recorded one
+    std::optional<juce::MemoryBlock> state;         // a saved state's settings, instead of the above
 };
 
 struct RenderSummary

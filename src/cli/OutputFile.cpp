@@ -1,15 +1,10 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "PlatformFiles.h"
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,66 +14,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The temporary being written, for the signal handler: an interrupted render must not
-// leave a hidden partial file behind. Only async-signal-safe calls touch these.
-char pendingTemporary[PATH_MAX + 1] {};
-volatile sig_atomic_t hasPendingTemporary = 0;
-
-extern "C" void removeTemporaryAndDie (int signalNumber)
-{
-    if (hasPendingTemporary)
-        ::unlink (pendingTemporary);
-    ::signal (signalNumber, SIG_DFL);
-    ::raise (signalNumber);
-}
-
-void installSignalHandlers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-
-    struct sigaction action {};
-    action.sa_handler = removeTemporaryAndDie;
-    sigemptyset (&action.sa_mask);
-    for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-        ::sigaction (s, &action, nullptr);
-}
-
-/** Blocks the termination signals while the pending temporary is created or retired, so
-    the handler never sees a file without its name or a name without its file. */
-class SignalsHeld
-{
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset (&held);
-        for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-            sigaddset (&held, s);
-        ::sigprocmask (SIG_BLOCK, &held, &previous);
-    }
-    ~SignalsHeld() { ::sigprocmask (SIG_SETMASK, &previous, nullptr); }
-
-private:
-    sigset_t previous {};
-};
-
 std::string lowercase (std::string text)
 {
     std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
     return text;
-}
-
-void syncPath (const std::string& path)
-{
-    const int fd = ::open (path.c_str(), O_RDONLY);
-    if (fd >= 0)
-    {
-        ::fsync (fd);
-        ::close (fd);
-    }
 }
 
 std::unique_ptr<juce::AudioFormat> formatFor (ContainerFormat container)
@@ -139,8 +78,8 @@ OutputTarget OutputTarget::check (const std::string& path, std::optional<SampleF
     OutputTarget target;
     target.path = path;
 
-    const fs::path file (path);
-    const auto extension = lowercase (file.extension().string());
+    const fs::path file = fs::u8path (path); // UTF-8, as every path here
+    const auto extension = lowercase (file.extension().u8string());
     if (extension == ".wav")
         target.container = ContainerFormat::wav;
     else if (extension == ".flac")
@@ -162,17 +101,17 @@ OutputTarget OutputTarget::check (const std::string& path, std::optional<SampleF
 
     const fs::path folder = fs::absolute (file, error).parent_path();
     if (! fs::exists (folder, error))
-        throw RenderError ("output folder '" + folder.string() + "' does not exist");
+        throw RenderError ("output folder '" + folder.u8string() + "' does not exist");
     if (! fs::is_directory (folder, error))
-        throw RenderError ("'" + folder.string() + "' is not a folder");
-    if (::access (folder.c_str(), W_OK | X_OK) != 0)
-        throw RenderError ("cannot write to folder '" + folder.string() + "': " + std::strerror (errno));
+        throw RenderError ("'" + folder.u8string() + "' is not a folder");
+    if (std::string reason; ! platform::folderIsWritable (folder.u8string(), reason))
+        throw RenderError ("cannot write to folder '" + folder.u8string() + "': " + reason);
 
     if (! inputPath.empty())
     {
-        const auto input = fs::canonical (inputPath, error);
+        const auto input = fs::canonical (fs::u8path (inputPath), error);
         const bool sameName = ! error && fs::weakly_canonical (file, error) == input;
-        const bool sameFile = fs::exists (file, error) && fs::equivalent (file, inputPath, error);
+        const bool sameFile = fs::exists (file, error) && fs::equivalent (file, fs::u8path (inputPath), error);
         if (sameName || sameFile)
             throw UsageError ("output '" + path + "' is the input file: choose another output name");
     }
@@ -192,22 +131,19 @@ std::string OutputTarget::describe() const
 //==============================================================================
 OutputFile::OutputFile (const OutputTarget& t, double sampleRate) : target (t)
 {
-    installSignalHandlers();
+    platform::removePendingTemporaryOnInterrupt();
 
-    const fs::path targetFile = fs::absolute (fs::path (target.path));
-    const std::string pattern = (targetFile.parent_path() / ("." + targetFile.filename().string() + ".partXXXXXX")).string();
-    if (pattern.size() > PATH_MAX)
+    const fs::path targetFile = fs::absolute (fs::u8path (target.path));
+    const std::string pattern = (targetFile.parent_path() / ("." + targetFile.filename().u8string() + ".partXXXXXX")).u8string();
+    if (pattern.size() > platform::maxTemporaryPathLength())
         throw RenderError ("output path '" + target.path + "' is too long");
 
     {
-        SignalsHeld held;
-        std::strcpy (pendingTemporary, pattern.c_str());
-        const int fd = ::mkstemp (pendingTemporary);
-        if (fd < 0)
-            throw RenderError ("cannot create a file in '" + targetFile.parent_path().string() + "': " + std::strerror (errno));
-        ::close (fd);
-        temporaryPath = pendingTemporary;
-        hasPendingTemporary = 1;
+        platform::InterruptsHeld held;
+        std::string reason;
+        temporaryPath = platform::createPendingTemporary (pattern, reason);
+        if (temporaryPath.empty())
+            throw RenderError ("cannot create a file in '" + targetFile.parent_path().u8string() + "': " + reason);
     }
 
     try
@@ -227,9 +163,9 @@ OutputFile::OutputFile (const OutputTarget& t, double sampleRate) : target (t)
     catch (...)
     {
         writer.reset();
-        SignalsHeld held;
-        ::unlink (temporaryPath.c_str());
-        hasPendingTemporary = 0;
+        platform::InterruptsHeld held;
+        platform::removeFile (temporaryPath);
+        platform::clearPendingTemporary();
         throw;
     }
 }
@@ -240,9 +176,9 @@ OutputFile::~OutputFile()
         return;
 
     writer.reset();
-    SignalsHeld held;
-    ::unlink (temporaryPath.c_str());
-    hasPendingTemporary = 0;
+    platform::InterruptsHeld held;
+    platform::removeFile (temporaryPath);
+    platform::clearPendingTemporary();
 }
 
 void OutputFile::write (const float* left, const float* right, int numFrames)
@@ -257,7 +193,7 @@ void OutputFile::commit (juce::int64 expectedFrames)
     writer.reset(); // writes the final header and closes the file
     if (streamFailed)
         throw RenderError ("writing '" + target.path + "' failed (is the disk full?)");
-    syncPath (temporaryPath);
+    platform::syncToDisk (temporaryPath);
 
     {
         // The temporary's name does not end in the format's extension: ask the format itself.
@@ -273,16 +209,13 @@ void OutputFile::commit (juce::int64 expectedFrames)
             throw RenderError ("writing '" + target.path + "' failed: the file did not read back complete (is the disk full?)");
     }
 
-    // mkstemp creates the file private to us; give it the permissions any new file gets.
-    const mode_t mask = ::umask (0);
-    ::umask (mask);
-    ::chmod (temporaryPath.c_str(), 0666 & ~mask);
+    platform::giveNewFilePermissions (temporaryPath);
 
-    SignalsHeld held;
-    if (std::rename (temporaryPath.c_str(), target.path.c_str()) != 0)
-        throw RenderError ("cannot move the output into place as '" + target.path + "': " + std::strerror (errno));
+    platform::InterruptsHeld held;
+    if (std::string reason; ! platform::moveReplacing (temporaryPath, target.path, reason))
+        throw RenderError ("cannot move the output into place as '" + target.path + "': " + reason);
     committed = true;
-    hasPendingTemporary = 0;
-    syncPath (fs::absolute (fs::path (target.path)).parent_path().string());
+    platform::clearPendingTemporary();
+    platform::syncToDisk (fs::absolute (fs::u8path (target.path)).parent_path().u8string());
 }
 } // namespace vendrasolith::cli

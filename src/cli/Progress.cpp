@@ -1,6 +1,5 @@
 #include "Progress.h"
-
-#include <unistd.h>
+#include "PlatformFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +14,7 @@ constexpr double kRedrawInterval = 0.1;
 } // namespace
 
 Progress::Progress (juce::int64 totalFrames, double rate)
-    : total (totalFrames), sampleRate (rate), shown (::isatty (STDERR_FILENO) != 0), startSeconds (nowSeconds())
+    : total (totalFrames), sampleRate (rate), shown (platform::stderrIsTerminal()), startSeconds (nowSeconds())
 {
 }
 

@@ -73,7 +73,7 @@ std::unique_ptr<SampleSource> openAudioFile (const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path file (path);
+    const fs::path file = fs::u8path (path);
 
     if (! fs::exists (file, error))
         throw RenderError ("input '" + path + "' does not exist");

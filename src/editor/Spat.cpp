@@ -3,6 +3,7 @@
 #include "VantorAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -44,6 +45,13 @@ juce::Point<float> Spat::pointFor (float angle, float width) noexcept
     const double distance = 1.0 - (double) width;
     return { (float) ((1.0 + distance * std::sin (turn)) * 0.5),
              (float) ((1.0 - distance * std::cos (turn)) * 0.5) };
+}
+
+juce::Point<float> Spat::markFor (float azimuthDegrees, float elevationDegrees) noexcept
+{
+    const float azimuth = juce::degreesToRadians (azimuthDegrees);
+    const float distance = kRingRadius * std::cos (juce::degreesToRadians (elevationDegrees));
+    return { 150.0f + distance * std::sin (azimuth), 150.0f - distance * std::cos (azimuth) };
 }
 
 void Spat::updateFromMouse (const juce::MouseEvent& e)
@@ -118,4 +126,61 @@ void Spat::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xf65ec5da));
     g.fillPath (arcPath);
+
+    paintHeightMarks (g);
+    paintHeadTurn (g);
+}
+
+float Spat::shownHeadYaw (const VantorAudioProcessor& p) noexcept
+{
+    const auto& tracker = p.getHeadTracker();
+    if (! p.isHeadTrackingOn() || ! tracker.isListening())
+        return std::numeric_limits<float>::quiet_NaN();
+    return tracker.currentOrientation().yawDegrees;
+}
+
+void Spat::paintHeadTurn (juce::Graphics& g) const
+{
+    if (processor == nullptr)
+        return;
+    const float yaw = shownHeadYaw (*processor);
+    if (! std::isfinite (yaw))
+        return;
+
+    // Drawn around the skin's head at the display's centre, pointing where the face does.
+    const juce::Point<float> centre (150.0f, 150.0f);
+    const float facing = juce::degreesToRadians (yaw);
+    const auto transform = juce::AffineTransform::rotation (facing).translated (centre);
+
+    juce::Path view;
+    view.addPieSegment (-60.0f, -60.0f, 120.0f, 120.0f, -0.5f, 0.5f, 0.4f);
+    g.setColour (juce::Colour (0x305ec5da));
+    g.fillPath (view, transform);
+
+    juce::Path nose;
+    nose.addTriangle (-6.0f, -22.0f, 6.0f, -22.0f, 0.0f, -32.0f);
+    g.setColour (juce::Colour (0xf65ec5da));
+    g.fillPath (nose, transform);
+}
+
+void Spat::paintHeightMarks (juce::Graphics& g) const
+{
+    if (processor == nullptr)
+        return;
+
+    // Bed channels sit on the ring the arc already shows; only those above it are marked.
+    constexpr float kAboveDegrees = 1.0f;
+    for (int channel = 0; channel < processor->getActiveInputCount(); ++channel)
+    {
+        const auto direction = processor->getChannelDirection (channel);
+        if (! (direction.elevationDegrees > kAboveDegrees) || ! std::isfinite (direction.azimuthDegrees))
+            continue;
+
+        const auto centre = markFor (direction.azimuthDegrees, direction.elevationDegrees);
+        const auto mark = juce::Rectangle<float> (2.0f * kMarkRadius, 2.0f * kMarkRadius).withCentre (centre);
+        g.setColour (juce::Colour (0x5ec5daf6));
+        g.fillEllipse (mark);
+        g.setColour (juce::Colour (0xf65ec5da));
+        g.drawEllipse (mark.reduced (1.0f), 2.0f);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int allEdges = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
@@ -162,6 +164,22 @@ void VantorAudioProcessorEditor::resized()
 //==============================================================================
 void VantorAudioProcessorEditor::timerCallback()
 {
+    // A layout chosen in the options panel or by the host moves the height marks.
+    const std::pair<int, int> layout { vantorProcessor.getConfigurationInUse(), vantorProcessor.getActiveInputCount() };
+    if (layout != shownLayout)
+    {
+        shownLayout = layout;
+        spat->repaint();
+    }
+
+    // A tracked head turns in the display as the tracker reports it.
+    const float headYaw = Spat::shownHeadYaw (vantorProcessor);
+    if (! (headYaw == shownHeadYaw || (std::isnan (headYaw) && std::isnan (shownHeadYaw))))
+    {
+        shownHeadYaw = headYaw;
+        spat->repaint();
+    }
+
     if (! vantorProcessor.isEditorRefreshPending())
         return;
 

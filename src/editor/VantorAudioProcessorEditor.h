@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 
 /** The plug-in's window: a skin image with the Angle, Width and Gain knobs, the spatial
     display, invisible hotspots for the options, welcome and skin switch, and the two
@@ -48,6 +49,9 @@ private:
     std::unique_ptr<OptionGUI> optionPanel;
     std::unique_ptr<WelcomeGUI> welcomePanel;
     int skinIndex = 0;
+    // The layout the display last showed the height marks of (configuration in use, channels read).
+    std::pair<int, int> shownLayout { -2, 0 };
+    float shownHeadYaw = 0.0f; // NaN while no head is tracked
     AltLookAndFeel altLookAndFeel;
     AltLookAndFeel_transparentButton transparentButtonLookAndFeel;
     std::unique_ptr<juce::Slider> sliderAngle;

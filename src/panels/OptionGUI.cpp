@@ -8,10 +8,12 @@ namespace
 {
 // Configuration value shown at each list position: the list groups the layouts by
 // channel count, while the configuration values keep their own order.
-constexpr std::array<int, OptionGUI::numInputConfigItems> configurationAtListIndex { 0, 1, 2, 3, 4, 8, 5, 6, 7, 9 };
+constexpr std::array<int, OptionGUI::numInputConfigItems> configurationAtListIndex { 0, 1, 2, 3, 4, 8, 5, 6, 7, 9, 10, 11 };
 
 /** The translucent box that holds the choices; around it, a click hides the panel. */
-const juce::Rectangle<int> boxArea { 190, 30, 310, 105 };
+const juce::Rectangle<int> boxArea { 190, 30, 310, 131 + 8 + HeadTrackingControls::kHeight + HrtfControls::kHeight };
+
+constexpr int ringItemId = 1, preciseItemId = 2;
 
 void styleCaption (juce::Label& label, juce::Justification justification)
 {
@@ -94,6 +96,22 @@ OptionGUI::OptionGUI (VantorAudioProcessor* p)
     styleList (*combo_TrueRate);
     combo_TrueRate->addListener (this);
 
+    label_Rendering = std::make_unique<juce::Label> ("label_Rendering", TRANS ("Rendering"));
+    addAndMakeVisible (label_Rendering.get());
+    styleCaption (*label_Rendering, juce::Justification::centredLeft);
+
+    combo_Rendering = std::make_unique<juce::ComboBox> ("presetList");
+    addAndMakeVisible (combo_Rendering.get());
+    styleList (*combo_Rendering);
+    combo_Rendering->addListener (this);
+
+    headTrackingControls = std::make_unique<HeadTrackingControls> (p);
+    headTrackingControls->onTrackingSwitched = [this] { updateRenderingChoice(); };
+    addAndMakeVisible (headTrackingControls.get());
+
+    hrtfControls = std::make_unique<HrtfControls> (p);
+    addAndMakeVisible (hrtfControls.get());
+
     setSize (500, 380);
 
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -113,6 +131,12 @@ OptionGUI::OptionGUI (VantorAudioProcessor* p)
     combo_InputConfig->addItem (TRANS ("L C R Lss Rss Lsr Rsr LFE"), 8);
     combo_InputConfig->addItem (TRANS ("C L R Lss Rss Lsr Rsr LFE"), 9);
     combo_InputConfig->addItem (TRANS ("L R Lsr Rsr C LFE Lss Rss"), 10);
+    combo_InputConfig->addSeparator();
+    combo_InputConfig->addItem (TRANS ("5.1.4"), 11);
+    combo_InputConfig->addItem (TRANS ("7.1.4"), 12);
+
+    combo_Rendering->addItem (TRANS ("Ring"), ringItemId);
+    combo_Rendering->addItem (TRANS ("Precise"), preciseItemId);
 
     updateInputConfigChoices();
 
@@ -145,6 +169,10 @@ OptionGUI::~OptionGUI()
     combo_BassBoost = nullptr;
     label_TrueRate = nullptr;
     combo_TrueRate = nullptr;
+    label_Rendering = nullptr;
+    combo_Rendering = nullptr;
+    headTrackingControls = nullptr;
+    hrtfControls = nullptr;
 }
 
 //==============================================================================
@@ -156,8 +184,8 @@ void OptionGUI::updateInputConfigChoices()
     for (int id = 1; id <= numInputConfigItems; ++id)
         combo_InputConfig->setItemEnabled (id, false);
 
-    // A layout can be chosen only if the host delivers exactly 1, 2, 6 or 8 channels
-    // and the layout reads no more of them.
+    // A layout can be chosen only if the host delivers exactly 1, 2, 6, 8, 10 or 12
+    // channels and the layout reads no more of them.
     int lastEnabledId = 0;
     switch (processor->getTotalNumInputChannels())
     {
@@ -165,6 +193,8 @@ void OptionGUI::updateInputConfigChoices()
         case 2: lastEnabledId = 2; break;
         case 6: lastEnabledId = 6; break;
         case 8: lastEnabledId = 10; break;
+        case 10: lastEnabledId = 11; break;
+        case 12: lastEnabledId = 12; break;
         default: break;
     }
 
@@ -180,6 +210,8 @@ void OptionGUI::updateInputConfigChoices()
     const bool namesALayout = juce::isPositiveAndBelow (configuration, numInputConfigItems);
     const int shownId = namesALayout ? combo_InputConfig->getItemId (listIndexForConfiguration (configuration)) : 0;
     combo_InputConfig->setSelectedId (shownId, juce::dontSendNotification);
+
+    updateRenderingChoice();
 }
 
 void OptionGUI::updateTrueRateChoice()
@@ -187,6 +219,17 @@ void OptionGUI::updateTrueRateChoice()
     // No announcement, as for the other lists: only the user's own selection is forwarded.
     if (processor != nullptr)
         combo_TrueRate->setSelectedId (processor->isTrueRate() ? 2 : 1, juce::dontSendNotification);
+}
+
+void OptionGUI::updateRenderingChoice()
+{
+    if (processor == nullptr)
+        return;
+
+    // Height layouts and head tracking render precisely whatever the option says.
+    const bool alwaysPrecise = processor->readsHeightLayout() || processor->isHeadTrackingOn();
+    combo_Rendering->setSelectedId (alwaysPrecise || processor->isPrecise() ? preciseItemId : ringItemId, juce::dontSendNotification);
+    combo_Rendering->setEnabled (! alwaysPrecise);
 }
 
 void OptionGUI::paint (juce::Graphics& g)
@@ -211,13 +254,22 @@ void OptionGUI::resized()
     combo_BassBoost->setBounds (406, 65, 82, 19);
     label_TrueRate->setBounds (203, 98, 200, 24);
     combo_TrueRate->setBounds (406, 101, 82, 19);
+    label_Rendering->setBounds (203, 127, 200, 24);
+    combo_Rendering->setBounds (406, 130, 82, 19);
+    hrtfControls->setBounds (203, 156, 285, HrtfControls::kHeight);
+    headTrackingControls->setBounds (203, 156 + HrtfControls::kHeight, 285, HeadTrackingControls::kHeight);
 }
 
 void OptionGUI::visibilityChanged()
 {
-    // A restored state may have switched the option while the panel was hidden.
+    // A restored state may have switched the options while the panel was hidden.
     if (isVisible())
+    {
         updateTrueRateChoice();
+        updateRenderingChoice();
+        headTrackingControls->updateFromProcessor();
+        hrtfControls->updateFromProcessor();
+    }
 }
 
 void OptionGUI::buttonClicked (juce::Button* button)
@@ -232,9 +284,14 @@ void OptionGUI::comboBoxChanged (juce::ComboBox* box)
         return;
 
     if (box == combo_InputConfig.get())
+    {
         processor->requestInputConfiguration (configurationForListIndex (combo_InputConfig->getSelectedItemIndex()));
+        updateRenderingChoice();
+    }
     else if (box == combo_BassBoost.get())
         processor->setBassBoostStep (combo_BassBoost->getSelectedItemIndex());
     else if (box == combo_TrueRate.get())
         processor->setTrueRate (combo_TrueRate->getSelectedId() == 2);
+    else if (box == combo_Rendering.get())
+        processor->setPrecise (combo_Rendering->getSelectedId() == preciseItemId);
 }

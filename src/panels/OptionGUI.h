@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AltLookAndFeel.h"
+#include "HeadTrackingControls.h"
+#include "HrtfControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,9 +11,10 @@
 class VantorAudioProcessor;
 
 /** The options panel: a translucent box at the top right of the window with the input
-    channel configuration, the bass boost and the rate option (the head responses resampled
-    to the session's rate). A click anywhere around the box hides it. The choices belong to
-    the processor; the panel shows them and forwards the user's. */
+    channel configuration, the bass boost, the rate option (the head responses resampled
+    to the session's rate) and the rendering mode (the ring of virtual loudspeakers, or
+    every channel from its precise direction). A click anywhere around the box hides it.
+    The choices belong to the processor; the panel shows them and forwards the user's. */
 class OptionGUI : public juce::Component,
                   public juce::Button::Listener,
                   public juce::ComboBox::Listener
@@ -29,6 +32,10 @@ public:
         shown. Requests nothing. */
     void updateTrueRateChoice();
 
+    /** Shows the rendering mode: the option as set, or Precise, unchangeable, while a height
+        layout is in use (those are always rendered precisely). Requests nothing. */
+    void updateRenderingChoice();
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
@@ -40,7 +47,7 @@ public:
     static int listIndexForConfiguration (int configuration) noexcept;
     static int configurationForListIndex (int listIndex) noexcept;
 
-    static constexpr int numInputConfigItems = 10;
+    static constexpr int numInputConfigItems = 12;
 
 private:
     VantorAudioProcessor* processor;
@@ -53,6 +60,10 @@ private:
     std::unique_ptr<juce::ComboBox> combo_BassBoost;
     std::unique_ptr<juce::Label> label_TrueRate;
     std::unique_ptr<juce::ComboBox> combo_TrueRate;
+    std::unique_ptr<juce::Label> label_Rendering;
+    std::unique_ptr<juce::ComboBox> combo_Rendering;
+    std::unique_ptr<HeadTrackingControls> headTrackingControls;
+    std::unique_ptr<HrtfControls> hrtfControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
 };

@@ -2,5 +2,11 @@
 // exports make way for those of Vst2EntryPoint.cpp: its VSTPluginMain is renamed, and its
 // `main` (a function carrying the assembler name "main") becomes weak.
 #define VSTPluginMain juceVstPluginMain
-#pragma weak main_plugin
+#if defined (_WIN32)
+ // There it is marked __declspec (dllexport), which GCC spells as an attribute: made a
+ // harmless one, so that the DLL exports only the names of windows/Vst2Exports.def.
+ #define dllexport unused
+#else
+ #pragma weak main_plugin
+#endif
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>

@@ -212,15 +212,27 @@ AEffect* createEffect (Vst2::audioMasterCallback host)
 }
 } // namespace
 
-extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host);
-extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
+#if defined (_WIN32)
+ // Exported by name through windows/Vst2Exports.def.
+ #define VENDRASOLITH_VST_ENTRY extern "C"
+#else
+ #define VENDRASOLITH_VST_ENTRY extern "C" __attribute__ ((visibility ("default")))
+#endif
+
+VENDRASOLITH_VST_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host);
+VENDRASOLITH_VST_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
 {
     return createEffect (host);
 }
 
-// For older hosts. A C++ function cannot be called main, hence the assembler name (ELF only).
-extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* vendrasolithMain (Vst2::audioMasterCallback host) asm ("main");
-extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* vendrasolithMain (Vst2::audioMasterCallback host)
+// For older hosts. A C++ function cannot be called main, hence the assembler name on ELF; the
+// Windows DLL exports it as main through its .def file.
+#if defined (_WIN32)
+VENDRASOLITH_VST_ENTRY Vst2::AEffect* vendrasolithMain (Vst2::audioMasterCallback host);
+#else
+VENDRASOLITH_VST_ENTRY Vst2::AEffect* vendrasolithMain (Vst2::audioMasterCallback host) asm ("main");
+#endif
+VENDRASOLITH_VST_ENTRY Vst2::AEffect* vendrasolithMain (Vst2::audioMasterCallback host)
 {
     return createEffect (host);
 }

@@ -24,7 +24,21 @@ constexpr Loudspeaker loudspeakers[] = {
     { Set::leftSurround, 4 },      { Set::rightSurround, 6 },
     { Set::leftSurroundRear, 4 },  { Set::rightSurroundRear, 6 },
     { Set::leftCentre, kNoSlot },  { Set::rightCentre, kNoSlot },
+    { Set::topFrontLeft, 8 },      { Set::topFrontRight, 9 },      { Set::topRearLeft, 10 },   { Set::topRearRight, 11 },
 };
+
+// A packed layout holds each channel's type in five bits, 0 ending the list.
+constexpr int kBitsPerType = 5;
+constexpr bool fitsPacked()
+{
+    for (const auto& speaker : loudspeakers)
+        if ((int) speaker.type <= 0 || (int) speaker.type >= (1 << kBitsPerType))
+            return false;
+    return kBitsPerType * kMaxInputChannels <= 64;
+}
+static_assert (fitsPacked(), "every channel type read here must fit a packed layout");
+
+using Types = std::array<Type, kMaxInputChannels>;
 
 /** The slot of a type's loudspeaker (kNoSlot for left and right centre); nothing for a type
     without a loudspeaker here. */
@@ -36,14 +50,14 @@ std::optional<int> slotOf (Type type) noexcept
     return std::nullopt;
 }
 
-std::optional<ChannelRouting> routingForTypes (const std::array<Type, kNumFeeds>& types, int count) noexcept
+std::optional<ChannelRouting> routingForTypes (const Types& types, int count) noexcept
 {
-    if (count < 1 || count > kNumFeeds)
+    if (count < 1 || count > kMaxInputChannels)
         return std::nullopt;
 
     ChannelRouting routing;
     routing.channelCount = count;
-    std::array<bool, SlotPanner::kNumSlots> taken {};
+    std::array<bool, kNumSlots> taken {};
 
     for (int c = 0; c < count; ++c)
     {
@@ -58,13 +72,14 @@ std::optional<ChannelRouting> routingForTypes (const std::array<Type, kNumFeeds>
         routing.slotOfChannel[(size_t) c] = *slot;
     }
 
-    // Loudspeakers without a slot of their own take the free slots in slot order.
+    // Loudspeakers without a slot of their own take the free bed slots in slot order.
     for (int c = 0; c < count; ++c)
     {
         if (*slotOf (types[(size_t) c]) != kNoSlot)
             continue;
-        const auto free = std::find (taken.begin(), taken.end(), false);
-        if (free == taken.end())
+        const auto bed = taken.begin() + kNumBedSlots;
+        const auto free = std::find (taken.begin(), bed, false);
+        if (free == bed)
             return std::nullopt;
         *free = true;
         const auto slot = (size_t) std::distance (taken.begin(), free);
@@ -74,10 +89,10 @@ std::optional<ChannelRouting> routingForTypes (const std::array<Type, kNumFeeds>
     return routing;
 }
 
-bool typesOf (const Set& layout, std::array<Type, kNumFeeds>& types, int& count) noexcept
+bool typesOf (const Set& layout, Types& types, int& count) noexcept
 {
     count = layout.size();
-    if (layout.isDiscreteLayout() || count < 1 || count > kNumFeeds)
+    if (layout.isDiscreteLayout() || count < 1 || count > kMaxInputChannels)
         return false;
     for (int c = 0; c < count; ++c)
         types[(size_t) c] = layout.getTypeOfChannel (c);
@@ -87,7 +102,7 @@ bool typesOf (const Set& layout, std::array<Type, kNumFeeds>& types, int& count)
 
 std::optional<ChannelRouting> DeclaredLayout::routingFor (const Set& layout) noexcept
 {
-    std::array<Type, kNumFeeds> types {};
+    Types types {};
     int count = 0;
     return typesOf (layout, types, count) ? routingForTypes (types, count) : std::nullopt;
 }
@@ -107,6 +122,10 @@ Set DeclaredLayout::defaultLayoutFor (int channels)
         case 6: return Set::create5point1();
         case 8: return Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
                                                       Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide });
+        case 10: return Set::create5point1point4();
+        case 12: return Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurround,
+                                                       Set::rightSurround, Set::leftSurroundSide, Set::rightSurroundSide,
+                                                       Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight });
         default: return Set::disabled();
     }
 }
@@ -122,31 +141,33 @@ bool DeclaredLayout::isNegotiableInput (const Set& layout)
         Set::create7point1(),
         defaultLayoutFor (8),
         Set::create7point1SDDS(),
+        Set::create5point1point4(),
+        Set::create7point1point4(),
     };
     return std::find (std::begin (negotiable), std::end (negotiable), layout) != std::end (negotiable);
 }
 
 std::uint64_t DeclaredLayout::pack (const Set& layout) noexcept
 {
-    std::array<Type, kNumFeeds> types {};
+    Types types {};
     int count = 0;
     if (! typesOf (layout, types, count) || ! routingForTypes (types, count).has_value())
         return 0;
 
-    // One byte per channel; every type that has a loudspeaker here is below 256 and not 0.
     std::uint64_t packed = 0;
     for (int c = 0; c < count; ++c)
-        packed |= (std::uint64_t) types[(size_t) c] << (8 * c);
+        packed |= (std::uint64_t) types[(size_t) c] << (kBitsPerType * c);
     return packed;
 }
 
 std::optional<ChannelRouting> DeclaredLayout::routingForPacked (std::uint64_t packed) noexcept
 {
-    std::array<Type, kNumFeeds> types {};
+    constexpr std::uint64_t mask = (1u << kBitsPerType) - 1;
+    Types types {};
     int count = 0;
-    while (count < kNumFeeds && ((packed >> (8 * count)) & 0xff) != 0)
+    while (count < kMaxInputChannels && ((packed >> (kBitsPerType * count)) & mask) != 0)
     {
-        types[(size_t) count] = (Type) ((packed >> (8 * count)) & 0xff);
+        types[(size_t) count] = (Type) ((packed >> (kBitsPerType * count)) & mask);
         ++count;
     }
     return routingForTypes (types, count);

@@ -35,6 +35,15 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destData)
     out.write (text.toRawUTF8(), utf8Length);
     out.writeByte (0);
 }
+
+struct HeadTrackingAxis
+{
+    const char* key;
+    vendrasolith::HeadTracker::Axis axis;
+};
+constexpr HeadTrackingAxis headTrackingAxes[] = { { "invertYaw", vendrasolith::HeadTracker::Axis::yaw },
+                                                  { "invertPitch", vendrasolith::HeadTracker::Axis::pitch },
+                                                  { "invertRoll", vendrasolith::HeadTracker::Axis::roll } };
 } // namespace
 
 void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -50,6 +59,28 @@ void VantorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Only while on, so that every state without the option reads as it always has.
     if (isTrueRate())
         root.createNewChildElement ("trueRate")->addTextElement ("1");
+    if (isPrecise())
+        root.createNewChildElement ("precise")->addTextElement ("1");
+
+    // A listener's own set, processed: the project sounds the same without the file.
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (listenerHrtf != nullptr)
+        {
+            root.createNewChildElement ("hrtfName")->addTextElement (listenerHrtf->name());
+            root.createNewChildElement ("hrtf")->addTextElement (listenerHrtf->stateText());
+        }
+    }
+
+    // Head tracking: each setting only when it differs from a fresh instance's, so a state
+    // without them reads as tracking off.
+    if (isHeadTrackingOn())
+        root.createNewChildElement ("headTracking")->addTextElement ("1");
+    if (getHeadTrackingPort() != vendrasolith::HeadTracker::kDefaultPort)
+        root.createNewChildElement ("headTrackingPort")->addTextElement (juce::String (getHeadTrackingPort()));
+    for (const auto& axis : headTrackingAxes)
+        if (headTracker.isInverted (axis.axis))
+            root.createNewChildElement (axis.key)->addTextElement ("1");
 
     writeStateBlock (root, destData);
 }
@@ -60,8 +91,12 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! reading.entries)
         return;
 
-    // The option is written only while on, so a state without it was saved with it off.
-    bool restoredTrueRate = false;
+    // The options are written only while on, so a state without one was saved with it off.
+    bool restoredTrueRate = false, restoredPrecise = false;
+    bool restoredTracking = false;
+    int restoredPort = vendrasolith::HeadTracker::kDefaultPort;
+    bool restoredInversions[std::size (headTrackingAxes)] {};
+    juce::String restoredHrtfName, restoredHrtf;
 
     for (const auto& entry : *reading.entries)
     {
@@ -80,8 +115,36 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             setGuiIndex (truncateToInt (number));
         else if (tag.equalsIgnoreCase ("trueRate"))
             restoredTrueRate = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("precise"))
+            restoredPrecise = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("hrtfName"))
+            restoredHrtfName = entry.text;
+        else if (tag.equalsIgnoreCase ("hrtf"))
+            restoredHrtf = entry.text;
+        else if (tag.equalsIgnoreCase ("headTracking"))
+            restoredTracking = truncateToInt (number) != 0;
+        else if (tag.equalsIgnoreCase ("headTrackingPort"))
+        {
+            const int port = truncateToInt (number);
+            restoredPort = port >= 1 && port <= 65535 ? port : vendrasolith::HeadTracker::kDefaultPort;
+        }
+
+        for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
+            if (tag.equalsIgnoreCase (headTrackingAxes[a].key))
+                restoredInversions[a] = truncateToInt (number) != 0;
     }
     setTrueRate (restoredTrueRate);
+    setPrecise (restoredPrecise);
+    restoreListenerHrtf (restoredHrtfName, restoredHrtf);
+
+    for (size_t a = 0; a < std::size (headTrackingAxes); ++a)
+        headTracker.setInverted (headTrackingAxes[a].axis, restoredInversions[a]);
+    // Listening again only when something changed, so restoring the same project keeps its socket.
+    if (restoredPort != getHeadTrackingPort() || restoredTracking != isHeadTrackingOn())
+    {
+        headTrackingPort.store (restoredPort);
+        setHeadTracking (restoredTracking);
+    }
 
     // An LV2 host knows parameter values only from what the plug-in announces.
     if (wrapperType == wrapperType_LV2)
@@ -89,4 +152,16 @@ void VantorAudioProcessor::setStateInformation (const void* data, int sizeInByte
             parameters[(size_t) i]->sendValueChangedMessageToListeners (getParameterValue (i));
 
     setEditorRefreshPending (true);
+}
+
+void VantorAudioProcessor::restoreListenerHrtf (const juce::String& name, const juce::String& text)
+{
+    // The same set as in use (a project restored again) is not unpacked again; a state
+    // without one, or with one that is damaged, listens through the built-in set.
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (listenerHrtf != nullptr && text.trim() == listenerHrtf->stateText())
+            return;
+    }
+    installListenerHrtf (text.isNotEmpty() ? vendrasolith::ListenerHrtf::fromStateText (name, text) : nullptr);
 }

@@ -20,7 +20,8 @@ constexpr std::array<ParameterInfo, VantorAudioProcessor::numParameters> paramet
     { "Angle", 0.0f }, { "Width", 1.0f }, { "Gain", 0.9f } } };
 
 /** The channel pairs hosts may run the plug-in with, in the order they are offered. */
-constexpr std::array<std::array<int, 2>, 6> channelPairs { { { 2, 2 }, { 1, 2 }, { 6, 2 }, { 6, 6 }, { 8, 2 }, { 8, 8 } } };
+constexpr std::array<std::array<int, 2>, 8> channelPairs { { { 2, 2 }, { 1, 2 }, { 6, 2 }, { 6, 6 }, { 8, 2 }, { 8, 8 },
+                                                             { 10, 2 }, { 12, 2 } } };
 
 bool isCubase (juce::PluginHostType::HostType type) noexcept
 {
@@ -97,18 +98,17 @@ VantorAudioProcessor::VantorAudioProcessor (juce::PluginHostType::HostType detec
         channel.assign ((size_t) vendrasolith::kMaxBlockSize, 0.0f);
 }
 
-VantorAudioProcessor::~VantorAudioProcessor() = default;
+VantorAudioProcessor::~VantorAudioProcessor()
+{
+    // A set still being loaded is handed to a renderer that must still be there.
+    if (hrtfLoader.joinable())
+        hrtfLoader.join();
+}
 
 //==============================================================================
 int VantorAudioProcessor::channelCountOf (int configuration) noexcept
 {
-    switch (configuration)
-    {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: case 3: case 4: case 8: return 6;
-        default: return 8;
-    }
+    return vendrasolith::InputConfiguration::get (configuration).channelCount;
 }
 
 int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType type, int inputChannels) noexcept
@@ -119,6 +119,8 @@ int VantorAudioProcessor::automaticConfiguration (juce::PluginHostType::HostType
         case 2: return 1;
         case 6: return proTools ? 3 : logic ? 8 : 2;
         case 8: return proTools ? 6 : logic ? 9 : 5;
+        case 10: return 10;
+        case 12: return 11;
         default: return 0;
     }
 }
@@ -140,9 +142,18 @@ bool VantorAudioProcessor::isSupportedDeclaredLayout (const BusesLayout& layouts
     // inputs may lay them out as it likes; two outputs must be the stereo pair.
     const auto in = layouts.getMainInputChannelSet(), out = layouts.getMainOutputChannelSet();
     using vendrasolith::DeclaredLayout;
-    return DeclaredLayout::isNegotiableInput (in)
+    return isReadableDeclaredInput (in)
         && (out == juce::AudioChannelSet::stereo()
             || (out.size() == in.size() && DeclaredLayout::isNegotiableInput (out)));
+}
+
+bool VantorAudioProcessor::isReadableDeclaredInput (const juce::AudioChannelSet& in) const
+{
+    // Laid out by count, any layout of a count that has a default order takes that order
+    // (applyBusLayouts): the framework asks for 10 or 12 channels as discrete ones.
+    using vendrasolith::DeclaredLayout;
+    return DeclaredLayout::isNegotiableInput (in)
+        || (vendrasolith::HostFormat::laysInputsOutByCount (wrapperType) && ! DeclaredLayout::defaultLayoutFor (in.size()).isDisabled());
 }
 
 bool VantorAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
@@ -198,26 +209,38 @@ void VantorAudioProcessor::followSessionRate()
     // keeps it cheap on a format that prepares on the audio thread when the block size changes.
     if (wantedResponsesRate() == filtersRate.load())
         return;
+    makeResponses (false);
+}
 
+void VantorAudioProcessor::makeResponses (bool setChanged)
+{
     const std::lock_guard<std::mutex> hold (filtersLock);
     const double rate = wantedResponsesRate(); // again: another thread may have made them meanwhile
-    if (ownHeadResponses || rate == filtersRate.load())
+    if (ownHeadResponses || (! setChanged && rate == filtersRate.load()))
         return;
+
+    std::shared_ptr<const vendrasolith::ListenerHrtf> listener;
+    {
+        const juce::ScopedLock news (hrtfLock);
+        listener = listenerHrtf;
+    }
 
     using vendrasolith::ConvolutionFilters;
     using vendrasolith::HrirSet;
     try
     {
         const HrirSet embedded;
+        const float* table = listener != nullptr ? listener->ringTable().data() : embedded.values();
         std::unique_ptr<ConvolutionFilters> filters;
         if (rate == HrirSet::kSampleRate)
         {
-            filters = std::make_unique<ConvolutionFilters> (embedded, renderer.fftBackend());
+            filters = listener != nullptr ? std::make_unique<ConvolutionFilters> (table, HrirSet::kTaps, renderer.fftBackend())
+                                          : std::make_unique<ConvolutionFilters> (embedded, renderer.fftBackend());
         }
         else
         {
-            const auto table = vendrasolith::hrtf::tableForRate (embedded.values(), HrirSet::kTaps, HrirSet::kSampleRate, rate);
-            filters = std::make_unique<ConvolutionFilters> (table.values.data(), table.taps, renderer.fftBackend());
+            const auto resampled = vendrasolith::hrtf::tableForRate (table, HrirSet::kTaps, HrirSet::kSampleRate, rate);
+            filters = std::make_unique<ConvolutionFilters> (resampled.values.data(), resampled.taps, renderer.fftBackend());
         }
         renderer.queueResponses (std::move (filters));
         filtersRate.store (rate);
@@ -225,7 +248,93 @@ void VantorAudioProcessor::followSessionRate()
     catch (const std::exception&)
     {
         // Out of memory, or a rate no table can be made for: the renderer keeps what it has.
+        return;
     }
+
+    // Precise mode's sphere for the same rate, made now whichever mode is in use, so that
+    // switching modes later needs nothing made.
+    using vendrasolith::SphereFilters;
+    using vendrasolith::SphereSet;
+    try
+    {
+        const auto backend = renderer.fftBackend();
+        const SphereSet& source = listener != nullptr ? listener->sphere() : SphereSet::embedded();
+        std::shared_ptr<const SphereFilters> sphere;
+        if (listener == nullptr && rate == source.sampleRate())
+            sphere = SphereFilters::embedded (backend);
+        else if (rate == source.sampleRate())
+            sphere = std::make_shared<const SphereFilters> (source, backend);
+        else
+            sphere = std::make_shared<const SphereFilters> (vendrasolith::hrtf::sphereForRate (source, rate), backend);
+        renderer.queueSphere (std::move (sphere));
+    }
+    catch (const std::exception&)
+    {
+        // A rate no sphere can be made for: precise mode keeps the one it has.
+    }
+}
+
+juce::String VantorAudioProcessor::loadHrtfFile (const juce::File& file)
+{
+    juce::String problem;
+    auto set = vendrasolith::ListenerHrtf::fromSofaFile (file, problem);
+    if (set == nullptr)
+        return problem;
+    installListenerHrtf (std::move (set));
+    return {};
+}
+
+void VantorAudioProcessor::loadHrtfFileInBackground (const juce::File& file)
+{
+    if (hrtfLoader.joinable())
+        hrtfLoader.join();
+    {
+        const juce::ScopedLock news (hrtfLock);
+        hrtfLoading.busy = true;
+    }
+    hrtfLoader = std::thread ([this, file]
+    {
+        const auto problem = loadHrtfFile (file);
+        const juce::ScopedLock news (hrtfLock);
+        hrtfLoading.busy = false;
+        hrtfLoading.problem = problem;
+        ++hrtfLoading.finished;
+    });
+}
+
+VantorAudioProcessor::HrtfLoading VantorAudioProcessor::getHrtfLoading() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return hrtfLoading;
+}
+
+void VantorAudioProcessor::useBuiltInHrtf()
+{
+    installListenerHrtf (nullptr);
+}
+
+void VantorAudioProcessor::installListenerHrtf (std::shared_ptr<const vendrasolith::ListenerHrtf> set)
+{
+    {
+        const juce::ScopedLock news (hrtfLock);
+        if (set == listenerHrtf)
+            return;
+        listenerHrtf = std::move (set);
+    }
+    makeResponses (true);
+    setEditorRefreshPending (true);
+}
+
+juce::String VantorAudioProcessor::getHrtfName() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return listenerHrtf != nullptr ? listenerHrtf->name() : juce::String (kBuiltInHrtfName);
+}
+
+bool VantorAudioProcessor::usesListenerHrtf() const
+{
+    const juce::ScopedLock news (hrtfLock);
+    return listenerHrtf != nullptr;
 }
 
 void VantorAudioProcessor::setHeadResponses (const float* values, int taps)
@@ -233,6 +342,50 @@ void VantorAudioProcessor::setHeadResponses (const float* values, int taps)
     const std::lock_guard<std::mutex> hold (filtersLock);
     ownHeadResponses = true;
     renderer.setResponses (values, taps);
+}
+
+juce::String VantorAudioProcessor::setHeadTracking (bool on)
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    headTrackingOn.store (on);
+    const bool listen = on && listensForTrackers.load();
+    headTrackingProblem = listen ? headTracker.start (headTrackingPort.load()) : juce::String();
+    if (! listen)
+        headTracker.stop();
+    setEditorRefreshPending (true);
+    return headTrackingProblem;
+}
+
+juce::String VantorAudioProcessor::setHeadTrackingPort (int port)
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    if (headTrackingPort.exchange (port) == port && (headTracker.isListening() || ! headTrackingOn.load()))
+        return headTrackingProblem;
+    return setHeadTracking (headTrackingOn.load());
+}
+
+juce::String VantorAudioProcessor::getHeadTrackingProblem() const
+{
+    const juce::ScopedLock hold (headTrackingLock);
+    return headTrackingProblem;
+}
+
+vendrasolith::HeadRotation VantorAudioProcessor::currentHeadRotation() const noexcept
+{
+    if (fixedHead.load())
+        return vendrasolith::HeadRotation::fromOrientation ({ fixedYaw.load(), fixedPitch.load(), fixedRoll.load() });
+    return headTracker.isListening() ? headTracker.currentRotation() : vendrasolith::HeadRotation();
+}
+
+void VantorAudioProcessor::setFixedHeadOrientation (std::optional<vendrasolith::HeadOrientation> orientation) noexcept
+{
+    if (orientation && orientation->isFinite())
+    {
+        fixedYaw.store (orientation->yawDegrees);
+        fixedPitch.store (orientation->pitchDegrees);
+        fixedRoll.store (orientation->rollDegrees);
+    }
+    fixedHead.store (orientation && orientation->isFinite());
 }
 
 void VantorAudioProcessor::requestInputConfiguration (int index) noexcept
@@ -264,6 +417,15 @@ void VantorAudioProcessor::applyInputConfiguration() noexcept
 bool VantorAudioProcessor::readsDeclaredLayout() const noexcept
 {
     return inputConfiguration.load() == kNotChosen && declaredInput.load() != 0;
+}
+
+bool VantorAudioProcessor::readsHeightLayout() const noexcept
+{
+    const int configuration = inputConfiguration.load();
+    if (configuration != kNotChosen)
+        return vendrasolith::InputConfiguration::isHeightLayout (configuration);
+    const auto routing = vendrasolith::DeclaredLayout::routingForPacked (declaredInput.load());
+    return routing.has_value() && routing->readsHeights();
 }
 
 int VantorAudioProcessor::getConfigurationInUse() const noexcept
@@ -299,6 +461,7 @@ void VantorAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
     }
 
     bypassFade.setFadeLength (bypassFadeLength.load());
+    renderer.setHeadRotation (fixedHead.load() || headTracker.isListening(), currentHeadRotation());
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -307,10 +470,11 @@ void VantorAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
     for (int offset = 0; offset < numSamples; offset += vendrasolith::kMaxBlockSize)
     {
         const int pieceLength = std::min (vendrasolith::kMaxBlockSize, numSamples - offset);
-        std::array<float*, 8> piece {};
-        for (int c = 0; c < std::min (numChannels, 8); ++c)
+        std::array<float*, vendrasolith::kMaxInputChannels> piece {};
+        const int pieceChannels = std::min (numChannels, vendrasolith::kMaxInputChannels);
+        for (int c = 0; c < pieceChannels; ++c)
             piece[(size_t) c] = channels[c] + offset;
-        processPiece (piece.data(), std::min (numChannels, 8), pieceLength, bypassed);
+        processPiece (piece.data(), pieceChannels, pieceLength, bypassed);
     }
 
     for (int c = renderedOutputCount; c < getTotalNumOutputChannels() && c < numChannels; ++c)

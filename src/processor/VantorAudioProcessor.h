@@ -4,6 +4,8 @@
 #include "BinauralRenderer.h"
 #include "BypassCrossfade.h"
 #include "DryDelayLine.h"
+#include "HeadTracker.h"
+#include "ListenerHrtf.h"
 #include "OutputGainStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class VantorParameter;
@@ -103,6 +107,9 @@ public:
     /** The configuration the channels are read by: the chosen one, or while none is chosen
         the one that reads the host's declared layout in its order; -1 if there is none. */
     int getConfigurationInUse() const noexcept;
+    /** Whether the layout in use (chosen, or declared by the host while none is chosen) reads
+        height channels, and so renders precisely whatever the option says. */
+    bool readsHeightLayout() const noexcept;
     /** Whether the channels are read by the types the host declared rather than by a configuration. */
     bool readsDeclaredLayout() const noexcept;
     int getActiveInputCount() const noexcept { return activeInputCount.load(); }
@@ -131,8 +138,69 @@ public:
         off); the audio thread takes it up at the start of its next block. */
     double getResponsesSampleRate() const noexcept { return filtersRate.load(); }
 
+    /** The rendering mode. Off (the default), channels are panned onto the ring of virtual
+        loudspeakers, as the plug-in always has; on, every channel is heard through the
+        responses of its own direction on the measured sphere. The height layouts are
+        rendered that way whatever the option says. Any thread; the renderer switches at its
+        next block without a click. Saved in the state only while on. */
+    void setPrecise (bool on) noexcept { renderer.setPrecise (on); }
+    bool isPrecise() const noexcept { return renderer.isPrecise(); }
+    /** Whether the channels are heard precisely: the option is on, or a height layout is in use. */
+    bool isRenderingPrecisely() const noexcept { return renderer.isRenderingPrecisely(); }
+
+    /** Where a channel of the layout in use is heard from, after Angle and Width (azimuth
+        clockwise from ahead, elevation up, in degrees). Any thread, for display. */
+    vendrasolith::ChannelDirection getChannelDirection (int channel) const noexcept { return renderer.channelDirection (channel); }
+
     static constexpr double kLowestTrueRate = 8000.0;
     static constexpr double kHighestTrueRate = 768000.0;
+
+    /** The head-related responses listened through, in both rendering modes: the built-in
+        KEMAR set, or a listener's own from a SOFA file, kept with the project (processed, so
+        it sounds the same on a machine without the file). Loading reads and processes the
+        file on the calling thread (any but the audio thread; it takes a while) and hands the
+        result to the renderer, which crossfades to it. Returns the one-line reason a file is
+        refused, in which case nothing changes. */
+    juce::String loadHrtfFile (const juce::File& file);
+    /** loadHrtfFile on a thread of the processor's own; getHrtfLoading says how it went. */
+    void loadHrtfFileInBackground (const juce::File& file);
+    struct HrtfLoading
+    {
+        bool busy = false;
+        juce::String problem; // of the last load, empty when it worked
+        int finished = 0;     // loads finished so far
+    };
+    HrtfLoading getHrtfLoading() const;
+    void useBuiltInHrtf();
+    /** "KEMAR (built-in)" or the listener's set's file name. */
+    juce::String getHrtfName() const;
+    bool usesListenerHrtf() const;
+    static constexpr const char* kBuiltInHrtfName = "KEMAR (built-in)";
+
+    /** Head tracking. On, the plug-in listens for a head tracker's OSC messages on the port
+        (HeadTracker) and, while it listens, renders precisely with every channel turned
+        against the head's rotation, so the loudspeakers stay put in the room. Returns the
+        one-line reason when the port cannot be opened; the setting stays on (saved, tried
+        again when the project is reopened) and the sound stays as it was. Any thread but
+        the audio thread. Saved in the state, never the pose. */
+    juce::String setHeadTracking (bool on);
+    bool isHeadTrackingOn() const noexcept { return headTrackingOn.load(); }
+    /** For the offline renderer: never listen, whatever a restored state says (the setting
+        itself is kept). Call before anything else. */
+    void setListensForTrackers (bool allowed) noexcept { listensForTrackers.store (allowed); }
+    /** The UDP port listened on (default 9000); changing it while on listens on the new one. */
+    juce::String setHeadTrackingPort (int port);
+    int getHeadTrackingPort() const noexcept { return headTrackingPort.load(); }
+    /** Why tracking is on but not listening, or empty. Not the audio thread. */
+    juce::String getHeadTrackingProblem() const;
+    vendrasolith::HeadTracker& getHeadTracker() noexcept { return headTracker; }
+    const vendrasolith::HeadTracker& getHeadTracker() const noexcept { return headTracker; }
+    /** The rotation the renderer follows now: the tracker's while it listens, a fixed one
+        given by setFixedHeadOrientation, or none. Any thread. */
+    vendrasolith::HeadRotation currentHeadRotation() const noexcept;
+    /** For the offline renderer: a head orientation to render with in place of a tracker's,
+        from the next block on (nothing: none). Call between blocks on the processing thread. */
+    void setFixedHeadOrientation (std::optional<vendrasolith::HeadOrientation> orientation) noexcept;
 
     void setBassBoostStep (int step) noexcept { bassBoost.setStep (step); }
     int getBassBoostStep() const noexcept { return bassBoost.getStep(); }
@@ -155,6 +223,7 @@ public:
 
 private:
     bool isSupportedDeclaredLayout (const BusesLayout&) const;
+    bool isReadableDeclaredInput (const juce::AudioChannelSet&) const;
     /** Gives the renderer the filters the rate option and the prepared rate call for, if
         they are not the ones it has. */
     void followSessionRate();
@@ -176,6 +245,15 @@ private:
     std::atomic<int> inputConfiguration { kNotChosen };
     vendrasolith::BassBoostStage bassBoost;
     std::atomic<int> guiIndex { 0 };
+
+    vendrasolith::HeadTracker headTracker;
+    std::atomic<bool> headTrackingOn { false };
+    std::atomic<bool> listensForTrackers { true };
+    std::atomic<int> headTrackingPort { vendrasolith::HeadTracker::kDefaultPort };
+    juce::CriticalSection headTrackingLock; // start and stop, never on the audio thread
+    juce::String headTrackingProblem;
+    std::atomic<bool> fixedHead { false };
+    std::atomic<float> fixedYaw { 0.0f }, fixedPitch { 0.0f }, fixedRoll { 0.0f };
     std::array<VantorParameter*, numParameters> parameters {};
 
     // The latency-matched dry signal and the fade to and from it (audio thread only).
@@ -191,6 +269,15 @@ private:
     std::atomic<double> filtersRate { vendrasolith::HrirSet::kSampleRate };
     std::mutex filtersLock;
     bool ownHeadResponses = false;
+    void installListenerHrtf (std::shared_ptr<const vendrasolith::ListenerHrtf> set);
+    void restoreListenerHrtf (const juce::String& name, const juce::String& text);
+    /** Makes and queues the ring's filters and precise mode's sphere for the wanted rate from
+        the set in use; with `setChanged` even when the rate is the one they were made for. */
+    void makeResponses (bool setChanged);
+    mutable juce::CriticalSection hrtfLock; // the set in use and the loader's news; never held long
+    std::shared_ptr<const vendrasolith::ListenerHrtf> listenerHrtf;
+    HrtfLoading hrtfLoading;
+    std::thread hrtfLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorAudioProcessor)
 };

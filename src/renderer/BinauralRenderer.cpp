@@ -191,7 +191,22 @@ void BinauralRenderer::updateSources() noexcept
             images.alternate.azimuthDegrees = imageAzimuth (appliedAngle, appliedWidth, base.azimuthDegrees, true);
             images.alternateWeight = alternateWeightOf (appliedAngle, base.azimuthDegrees);
         }
+        if (! appliedRotation.isIdentity())
+            for (auto* image : { &images.direct, &images.alternate })
+                appliedRotation.headRelative (image->azimuthDegrees, image->elevationDegrees,
+                                              image->azimuthDegrees, image->elevationDegrees);
         precise->setSource (s, images);
+    }
+}
+
+void BinauralRenderer::setHeadRotation (bool tracking, const HeadRotation& rotation) noexcept
+{
+    headTracking.store (tracking, std::memory_order_relaxed);
+    const auto heard = tracking ? rotation : HeadRotation();
+    if (heard != appliedRotation)
+    {
+        appliedRotation = heard;
+        updateSources();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelRouting.h"
+#include "HeadRotation.h"
 #include "FftConvolver.h"
 #include "InputConfiguration.h"
 #include "SlotPanner.h"
@@ -49,7 +50,17 @@ public:
     bool isPrecise() const noexcept { return preciseOption.load (std::memory_order_relaxed); }
     /** True when the option is on or the configuration or routing in use reads height
         channels. Any thread. */
-    bool isRenderingPrecisely() const noexcept { return isPrecise() || readsHeights.load (std::memory_order_relaxed); }
+    bool isRenderingPrecisely() const noexcept
+    {
+        return isPrecise() || readsHeights.load (std::memory_order_relaxed) || headTracking.load (std::memory_order_relaxed);
+    }
+
+    /** Head tracking: while on, rendering is precise and every channel is heard turned
+        against the head's rotation, so the loudspeakers stay put in the room; the change
+        reaches the sound at the next hop, crossfaded like any move. Off, the rotation is
+        ignored. Call on the rendering thread, between renders. */
+    void setHeadRotation (bool tracking, const HeadRotation& rotation) noexcept;
+    bool isHeadTracking() const noexcept { return headTracking.load (std::memory_order_relaxed); }
 
     /** Where host channel `channel` of the configuration or routing in use is heard from,
         after Angle and Width (its direct image: Angle and Width turn and narrow around the
@@ -119,6 +130,8 @@ private:
     std::atomic<float> panGain { 1.0f };
     std::atomic<bool> preciseOption { false };
     std::atomic<bool> readsHeights { false };
+    std::atomic<bool> headTracking { false };
+    HeadRotation appliedRotation;
     // Each channel's loudspeaker, before Angle and Width, for channelDirection().
     std::array<std::atomic<float>, kMaxInputChannels> channelAzimuths {};
     std::array<std::atomic<float>, kMaxInputChannels> channelElevations {};

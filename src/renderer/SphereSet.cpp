@@ -23,11 +23,11 @@ float wrapDegrees (float degrees) noexcept
     return a >= 360.0f ? 0.0f : a;
 }
 
-/** Little-endian fields of the asset, read the same on any host. */
+/** Little-endian fields, read the same on any host. */
 class AssetReader
 {
 public:
-    AssetReader (const unsigned char* bytes, unsigned count) : data (bytes), size (count) {}
+    AssetReader (const unsigned char* bytes, size_t count) : data (bytes), size (count) {}
 
     std::uint32_t word()
     {
@@ -50,52 +50,75 @@ public:
         position += 2;
         return (std::int16_t) (std::uint16_t) ((unsigned) b[0] | ((unsigned) b[1] << 8));
     }
+    size_t remaining() const noexcept { return size - position; }
 
 private:
-    void need (unsigned n) const
+    void need (size_t n) const
     {
-        if (position + n > size)
-            throw std::invalid_argument ("the embedded sphere is truncated");
+        if (n > size - position)
+            throw std::invalid_argument ("the sphere's data is truncated");
     }
     const unsigned char* data;
-    unsigned size;
-    unsigned position = 0;
+    size_t size;
+    size_t position = 0;
 };
 
-/** The embedded asset: "VSPH", version 1, rate, taps, lead, count; per measurement its
-    azimuth, elevation, the two ears' delays and sample scales; then per measurement the
-    left and right aligned responses as 16-bit samples, times their scales. */
-SphereSet decodeEmbedded()
+void check (bool condition, const char* what)
 {
-    AssetReader in (vendrasolithSphereBytes, vendrasolithSphereBytesCount);
-    if (in.word() != 0x48505356u || in.word() != 1u) // "VSPH"
-        throw std::invalid_argument ("the embedded sphere is not in the expected format");
-    const double rate = in.real();
-    const int taps = (int) in.word();
-    const int lead = (int) in.word();
-    const int count = (int) in.word();
-    if (taps <= 0 || taps > 65536 || count <= 0 || count > 100000)
-        throw std::invalid_argument ("the embedded sphere has impossible sizes");
+    if (! condition)
+        throw std::invalid_argument (what);
+}
+} // namespace
 
-    std::vector<SphereSet::Measurement> measurements ((size_t) count);
-    std::vector<std::array<float, kNumEars>> scales ((size_t) count);
-    for (int m = 0; m < count; ++m)
+SphereSet SphereSet::decode (const unsigned char* bytes, size_t count)
+{
+    AssetReader in (bytes, count);
+    check (in.word() == 0x48505356u && in.word() == 1u, "not a sphere in the expected format"); // "VSPH"
+    const double rate = in.real();
+    const auto taps = in.word(), lead = in.word(), measurements = in.word();
+    check (rate >= 8000.0 && rate <= 384000.0, "a sphere's sample rate must lie within 8 and 384 kHz");
+    check (taps > 0 && taps <= 4096 && lead < taps && measurements > 0 && measurements <= 100000,
+           "a sphere's sizes are impossible");
+
+    // Every byte accounted for before anything is allocated.
+    constexpr size_t kHeaderFloats = 6;
+    const size_t expected = (size_t) measurements * (kHeaderFloats * 4 + kNumEars * (size_t) taps * 2);
+    check (in.remaining() == expected, "a sphere's data does not match its sizes");
+
+    std::vector<Measurement> points ((size_t) measurements);
+    std::vector<std::array<float, kNumEars>> scales ((size_t) measurements);
+    for (size_t m = 0; m < measurements; ++m)
     {
-        auto& point = measurements[(size_t) m];
+        auto& point = points[m];
         point.direction.azimuthDegrees = in.real();
         point.direction.elevationDegrees = in.real();
+        check (std::abs (point.direction.azimuthDegrees) <= 720.0f && std::abs (point.direction.elevationDegrees) <= 90.0f,
+               "a sphere's directions are out of range");
         for (auto& delay : point.delays)
+        {
             delay = in.real();
-        for (auto& scale : scales[(size_t) m])
+            check (delay >= 0.0f && delay <= 4096.0f, "a sphere's delays are out of range");
+        }
+        for (auto& scale : scales[m])
+        {
             scale = in.real();
+            check (std::isfinite (scale) && scale >= 0.0f && scale < 1.0f, "a sphere's scales are out of range");
+        }
     }
-    std::vector<float> aligned ((size_t) count * kNumEars * (size_t) taps);
+    std::vector<float> aligned ((size_t) measurements * kNumEars * taps);
     size_t i = 0;
-    for (int m = 0; m < count; ++m)
+    for (size_t m = 0; m < measurements; ++m)
         for (int ear = 0; ear < kNumEars; ++ear)
-            for (int t = 0; t < taps; ++t)
-                aligned[i++] = (float) in.half() * scales[(size_t) m][(size_t) ear];
-    return SphereSet (rate, taps, lead, std::move (measurements), std::move (aligned));
+            for (std::uint32_t t = 0; t < taps; ++t)
+                aligned[i++] = (float) in.half() * scales[m][(size_t) ear];
+    return SphereSet (rate, (int) taps, (int) lead, std::move (points), std::move (aligned));
+}
+
+namespace
+{
+SphereSet decodeEmbedded()
+{
+    return SphereSet::decode (vendrasolithSphereBytes, vendrasolithSphereBytesCount);
 }
 } // namespace
 

@@ -41,6 +41,13 @@ public:
         sorted by azimuth. Throws std::invalid_argument for sizes that do not fit. */
     SphereSet (double sampleRate, int taps, int lead, std::vector<Measurement> measurements, std::vector<float> aligned);
 
+    /** A set in the compact form the embedded asset has (see hrtf::encodeSphere), such as a
+        listener's own kept with a project. Checks everything before it allocates, so damaged
+        or hostile bytes are refused (std::invalid_argument) rather than believed: sizes that
+        do not add up, a rate outside 8…384 kHz, directions, delays or scales that are not
+        finite or out of range. */
+    static SphereSet decode (const unsigned char* bytes, size_t count);
+
     /** The embedded set, decoded on first use (thread-safe). */
     static const SphereSet& embedded();
 

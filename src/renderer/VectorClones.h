@@ -7,7 +7,8 @@
    the same result to the bit.
 
    Not under ThreadSanitizer: the loader picks the clone before that runtime has started,
-   and its instrumentation of the picking code would crash the program. */
+   and its instrumentation of the picking code would crash the program. GCC only: clang
+   (the fuzzing build) clones no function templates. */
 #if defined(__has_feature)
  #if __has_feature(thread_sanitizer)
   #define VENDRASOLITH_THREAD_SANITIZER 1
@@ -17,7 +18,7 @@
  #define VENDRASOLITH_THREAD_SANITIZER 1
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && ! defined(VENDRASOLITH_THREAD_SANITIZER)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && defined(__linux__) && ! defined(VENDRASOLITH_THREAD_SANITIZER)
  #define VENDRASOLITH_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define VENDRASOLITH_VECTOR_CLONES

@@ -167,9 +167,31 @@ struct SideImpulse
     size_t at = 0; // where the impulse is in the input
 };
 
+/** A command-line mistake and what the program must say of it. */
+struct Mistake
+{
+    std::vector<std::string> arguments; // after "in.wav out.wav"
+    const char* message;
+    int status;
+};
+
 class RenderProgram : public ::testing::Test
 {
 protected:
+    /** Each mistake fails with its status and message and writes no out.wav. */
+    void expectMistakes (const std::vector<Mistake>& mistakes) const
+    {
+        for (const auto& c : mistakes)
+        {
+            std::vector<std::string> arguments { "in.wav", "out.wav" };
+            arguments.insert (arguments.end(), c.arguments.begin(), c.arguments.end());
+            const auto run = render (arguments);
+            EXPECT_EQ (run.status, c.status) << c.message;
+            EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+            EXPECT_FALSE (file ("out.wav").exists()) << c.message;
+        }
+    }
+
     void SetUp() override
     {
         // A folder of this test's own: ctest runs these tests in parallel processes, and a
@@ -332,6 +354,12 @@ TEST_F (RenderProgram, LayoutsChooseHowTheChannelsAreRead)
         { 8, "7.1-FILM", 4, Side::right },                 // L C R Lss Rss Lsr Rsr LFE
         { 8, "L R Lsr Rsr C LFE Lss Rss", 4, Side::centre },
         { 8, "stereo", 1, Side::right },                   // extra channels ignored, with a note
+        { 10, "", 6, Side::left },                         // 5.1.4: L R C LFE Ls Rs Ltf Rtf Ltr Rtr
+        { 10, "", 9, Side::right },
+        { 12, "", 7, Side::right },                        // 7.1.4: L R C LFE Lrs Rrs Lss Rss Ltf Rtf Ltr Rtr
+        { 12, "", 10, Side::left },
+        { 12, "5.1.4", 7, Side::right },                   // the first ten, Rtf
+        { 12, "l r c lfe lrs rrs lss rss ltf rtf ltr rtr", 9, Side::right },
     };
 
     for (const auto& c : cases)
@@ -362,12 +390,14 @@ TEST_F (RenderProgram, WritesWhatThePluginPlays)
         int configuration;
         float angle, width, gain;
         int bassStep;
+        bool precise = false;
     };
     const Case cases[] = {
         { {}, 2, 0.0f, 1.0f, 0.9f, 0 },
         { { "--layout", "l c r lsr rsr lfe", "--angle", "45", "--width", "60", "--gain", "-6", "--bass", "6" },
           3, 45.0f / 360.0f, 0.6f, 0.84f, 2 },
         { { "--angle", "270", "--width", "0", "--gain", "+10", "--bass", "9" }, 2, 0.75f, 0.0f, 1.0f, 3 },
+        { { "--precise", "--angle", "100", "--width", "40" }, 2, 100.0f / 360.0f, 0.4f, 0.9f, 0, true },
     };
     constexpr int kFrames = 12000, kBlock = 512;
     const auto input = noise (6, kFrames, 0.2f);
@@ -387,10 +417,13 @@ TEST_F (RenderProgram, WritesWhatThePluginPlays)
         plugin.getParameterObject (VantorAudioProcessor::widthIndex)->setValueNotifyingHost (c.width);
         plugin.getParameterObject (VantorAudioProcessor::gainIndex)->setValueNotifyingHost (c.gain);
         plugin.setBassBoostStep (c.bassStep);
+        plugin.setPrecise (c.precise);
         plugin.requestInputConfiguration (c.configuration);
         plugin.prepareToPlay (48000.0, kBlock);
 
-        constexpr int kLeadIn = 20 * kBlock;
+        // As much silence as the program plays first: precise mode's block transforms then
+        // fall on the same samples (its output depends on where its hops fall, slightly).
+        constexpr int kLeadIn = 16 * kBlock;
         const int total = kLeadIn + kFrames + kLatency;
         juce::AudioBuffer<float> stream (6, total + kBlock);
         stream.clear();
@@ -627,6 +660,7 @@ TEST_F (RenderProgram, BadInputFailsWithOneLineAndLeavesNoFile)
     writeAudio (file ("in6.wav"), noise (6, 1000));
     writeAudio (file ("in4.wav"), noise (4, 1000));
     writeAudio (file ("in3.wav"), noise (3, 1000));
+    writeAudio (file ("in12.wav"), noise (12, 1000));
     writeAudio (file ("empty.wav"), silence (2, 0));
     writeAudio (file ("empty.ogg"), silence (2, 0));
     // Headers that announce three seconds, and nothing after them.
@@ -689,6 +723,11 @@ TEST_F (RenderProgram, BadInputFailsWithOneLineAndLeavesNoFile)
         { { "in6.wav", "a.wav", "b.wav" }, "one input and one output file, not 3 files", 2 },
         { { "--demo", "out.wav", "in6.wav" }, "--demo takes only the output file", 2 },
         { { "--demo", "out.wav", "--layout", "5.1" }, "--layout does not apply to --demo", 2 },
+        { { "in6.wav", "out.wav", "--layout", "5.1.4" }, "reads 10 channels but 'in6.wav' has 6", 2 },
+        { { "in6.wav", "out.wav", "--precise=1" }, "--precise takes no value", 2 },
+        // A listener's own responses are the ring's; precise mode would not hear them.
+        { { "in6.wav", "out.wav", "--hrtf", "my.sofa", "--precise" }, "--hrtf applies to the ring only", 2 },
+        { { "in12.wav", "out.wav", "--hrtf", "my.sofa" }, "--hrtf applies to the ring only", 2 },
     };
 
     const auto before = listing();
@@ -766,6 +805,8 @@ TEST_F (RenderProgram, HelpAndVersion)
     EXPECT_EQ (help.status, 0);
     EXPECT_EQ (help.out.rfind ("Usage: vendrasolith-render INPUT OUTPUT", 0), 0u) << help.out;
     EXPECT_NE (help.out.find ("\"C L R Lss Rss Lsr Rsr LFE\""), std::string::npos);
+    EXPECT_NE (help.out.find ("\"L R C LFE Lrs Rrs Lss Rss Ltf Rtf Ltr Rtr\""), std::string::npos);
+    EXPECT_NE (help.out.find ("--precise"), std::string::npos);
     EXPECT_EQ (help.err, "");
 
     const auto version = render ({ "--version" });
@@ -851,6 +892,38 @@ TEST_F (RenderProgram, HrtfIsResampledToTheInputsRate)
         EXPECT_LT (both (cut, end), rounding);
         EXPECT_GT (both (whole, end, longEnd), 1000.0 * rounding);
         EXPECT_LT (both (whole, longEnd + (size_t) (0.5e-3 * rate)), rounding);
+    }
+}
+
+TEST_F (RenderProgram, HrtfPlacesTheDirectSoundAsTheRateOptionDoes)
+{
+    if (! kemarInstalled())
+        GTEST_SKIP() << VENDRASOLITH_KEMAR_SOFA << " is not installed";
+
+    // The built-in table's own measurements at another rate: the direct sound on the same
+    // sample as the built-in table resampled by --true-rate, and with --true-rate as well
+    // the very same responses.
+    for (const double rate : { 48000.0, 88200.0, 96000.0 })
+    {
+        SCOPED_TRACE (std::to_string ((int) rate) + " Hz");
+        const auto builtIn = renderSideImpulse (rate, { "--true-rate" }).out;
+        const auto own = renderSideImpulse (rate, { "--hrtf", VENDRASOLITH_KEMAR_SOFA }).out;
+        const auto ownTrue = renderSideImpulse (rate, { "--hrtf", VENDRASOLITH_KEMAR_SOFA, "--true-rate" }).out;
+        ASSERT_EQ (own.channels.size(), 2u);
+        ASSERT_EQ (builtIn.channels.size(), 2u);
+        float worst = 0.0f, peak = 0.0f;
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            const std::vector<double> a (builtIn.channels[ear].begin(), builtIn.channels[ear].end());
+            const std::vector<double> b (own.channels[ear].begin(), own.channels[ear].end());
+            EXPECT_EQ (vendrasolith::hrtf::onsetSample (b), vendrasolith::hrtf::onsetSample (a)) << "ear " << ear;
+            for (size_t k = 0; k < builtIn.frames(); ++k)
+            {
+                worst = std::max (worst, std::fabs (ownTrue.channels[ear][k] - builtIn.channels[ear][k]));
+                peak = std::max (peak, std::fabs (builtIn.channels[ear][k]));
+            }
+        }
+        EXPECT_LT (worst, 1.0e-5f * peak);
     }
 }
 
@@ -946,4 +1019,133 @@ TEST_F (RenderProgram, UnusableHrtfFilesFailWithOneLineAndLeaveNoFile)
     }
 }
 #endif
+} // namespace
+
+namespace
+{
+/** A mono file with impulses at the given seconds, rendered with the options; the left-over-
+    right level of each impulse's response. */
+std::vector<double> impulseSides (const RenderProgram&, const Audio& out, const std::vector<double>& seconds)
+{
+    std::vector<double> sides;
+    for (double at : seconds)
+    {
+        const auto from = (size_t) (at * out.rate);
+        sides.push_back (leftOverRightDb (out, from, from + 2048));
+    }
+    return sides;
+}
+
+struct HeadRender : RenderProgram
+{
+    Audio renderImpulses (const std::vector<double>& seconds, std::vector<std::string> options)
+    {
+        auto input = silence (1, 48000 * 3);
+        for (double at : seconds)
+            input[0][(size_t) (at * 48000)] = 0.5f;
+        writeAudio (file ("mono.wav"), input);
+        options.insert (options.begin(), { "mono.wav", "--bits", "32f" });
+        return renderOk (options, "mono-out.wav");
+    }
+};
+
+TEST_F (HeadRender, AFixedTurnOfTheHeadMovesTheSceneTheOtherWay)
+{
+    const auto ahead = renderImpulses ({ 1.0 }, {});
+    EXPECT_NEAR (impulseSides (*this, ahead, { 1.0 })[0], 0.0, 1.0);
+
+    const auto turnedRight = renderImpulses ({ 1.0 }, { "--yaw", "90" });
+    EXPECT_GT (impulseSides (*this, turnedRight, { 1.0 })[0], 10.0) << "head right: the centre on the left";
+    const auto turnedLeft = renderImpulses ({ 1.0 }, { "--yaw=-90" });
+    EXPECT_LT (impulseSides (*this, turnedLeft, { 1.0 })[0], -10.0) << "head left: the centre on the right";
+}
+
+TEST_F (HeadRender, ARecordedMovementIsFollowed)
+{
+    // Ahead for the first second, then a quarter turn right, held from 2 s on.
+    file ("turn.csv").replaceWithText ("time,yaw,pitch,roll\n0,0,0,0\n1.2,0,0,0\n# turning\n1.8,90,0,0\n");
+    const auto out = renderImpulses ({ 0.5, 1.5, 2.5 }, { "--head-track", "turn.csv" });
+    const auto sides = impulseSides (*this, out, { 0.5, 1.5, 2.5 });
+    EXPECT_NEAR (sides[0], 0.0, 1.0) << "before the turn";
+    EXPECT_GT (sides[1], 2.0) << "half-way through the turn";
+    EXPECT_LT (sides[1], sides[2]) << "half-way through the turn";
+    EXPECT_GT (sides[2], 10.0) << "after the turn";
+}
+
+TEST_F (HeadRender, MistakesAreNamed)
+{
+    writeAudio (file ("in.wav"), noise (1, 4800));
+    file ("back.csv").replaceWithText ("0,0,0,0\n2,10,0,0\n1,20,0,0\n");
+    file ("short.csv").replaceWithText ("0,0,0\n");
+    file ("wide.csv").replaceWithText ("0,1000,0,0\n");
+    file ("empty.csv").replaceWithText ("time,yaw,pitch,roll\n");
+    expectMistakes ({
+        { { "--yaw", "800" }, "--yaw takes degrees from -720 to 720", 2 },
+        { { "--pitch", "nan" }, "--pitch takes degrees", 2 },
+        { { "--yaw", "10", "--head-track", "back.csv" }, "leave out --yaw, --pitch and --roll", 2 },
+        { { "--head-track", "missing.csv" }, "head track 'missing.csv' cannot be read", 1 },
+        { { "--head-track", "back.csv" }, "line 3: times must start at 0 or later and never go back", 1 },
+        { { "--head-track", "short.csv" }, "line 1: expected time,yaw,pitch,roll", 1 },
+        { { "--head-track", "wide.csv" }, "line 1: angles must lie within -720 and 720 degrees", 1 },
+        { { "--head-track", "empty.csv" }, "holds no rows", 1 },
+    });
+}
+} // namespace
+
+namespace
+{
+/** A state block as the plug-in saves it, for the settings given. */
+juce::MemoryBlock savedState (const std::function<void (VantorAudioProcessor&)>& set)
+{
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    set (processor);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+TEST_F (RenderProgram, AStateRendersWithItsSettings)
+{
+    writeAudio (file ("in.wav"), noise (8, 24000));
+    const auto state = savedState ([] (VantorAudioProcessor& p)
+    {
+        p.getParameterObject (VantorAudioProcessor::angleIndex)->setValue (0.25f);
+        p.getParameterObject (VantorAudioProcessor::widthIndex)->setValue (0.4f);
+        p.getParameterObject (VantorAudioProcessor::gainIndex)->setValue (0.8f);
+        p.setBassBoostStep (2);
+        p.setPrecise (true);
+        p.requestInputConfiguration (6); // L C R Lss Rss Lsr Rsr LFE
+    });
+    ASSERT_TRUE (file ("project.state").replaceWithData (state.getData(), state.getSize()));
+    // The document alone, as a person may copy it out of a host's project.
+    file ("project.xml").replaceWithText (juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9));
+
+    const auto expected = renderOk ({ "in.wav", "--bits", "32f", "--angle", "90", "--width", "40", "--gain", "-10",
+                                      "--bass", "6", "--precise", "--layout", "7.1-film" }, "options.wav");
+    for (const char* stateFile : { "project.state", "project.xml" })
+    {
+        const auto fromState = renderOk ({ "in.wav", "--bits", "32f", "--state", stateFile }, "state.wav");
+        ASSERT_EQ (fromState.frames(), expected.frames()) << stateFile;
+        float worst = 0.0f;
+        for (size_t ear = 0; ear < 2; ++ear)
+            for (size_t k = 0; k < expected.frames(); ++k)
+                worst = std::max (worst, std::fabs (fromState.channels[ear][k] - expected.channels[ear][k]));
+        EXPECT_EQ (worst, 0.0f) << stateFile << ": the same settings give the same samples";
+    }
+}
+
+TEST_F (RenderProgram, StateMistakesAreNamed)
+{
+    writeAudio (file ("in.wav"), noise (2, 4800));
+    file ("text.state").replaceWithText ("not a state at all\n");
+    const auto eight = savedState ([] (VantorAudioProcessor& p) { p.requestInputConfiguration (5); });
+    ASSERT_TRUE (file ("eight.state").replaceWithData (eight.getData(), eight.getSize()));
+    expectMistakes ({
+        { { "--state", "missing.state" }, "state file 'missing.state' does not exist", 1 },
+        { { "--state", "text.state" }, "state file 'text.state' holds no state this plug-in saved", 1 },
+        { { "--state", "eight.state", "--angle", "10" }, "leave out --angle", 2 },
+        { { "--width", "10", "--state", "eight.state" }, "leave out --width", 2 },
+        { { "--state", "eight.state" }, "reads 8 channels but 'in.wav' has 2", 2 },
+    });
+}
 } // namespace

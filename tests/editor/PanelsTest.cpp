@@ -14,10 +14,11 @@ namespace
 juce::ComboBox& inputList (OptionGUI& panel) { return *guitest::findAll<juce::ComboBox> (panel).at (0); }
 juce::ComboBox& bassList (OptionGUI& panel) { return *guitest::findAll<juce::ComboBox> (panel).at (1); }
 juce::ComboBox& rateList (OptionGUI& panel) { return *guitest::findAll<juce::ComboBox> (panel).at (2); }
+juce::ComboBox& renderingList (OptionGUI& panel) { return *guitest::findAll<juce::ComboBox> (panel).at (3); }
 } // namespace
 
 // The panel fills only the options box (translucent black, a light line on its left and
-// bottom edges, three rows of choices); the window shows through everywhere else.
+// bottom edges, the rows of choices); the window shows through everywhere else.
 TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
 {
     AltLookAndFeel windowLook; // what the editor gives its panels
@@ -33,9 +34,10 @@ TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
         juce::Colour colour;
     };
     for (const auto& c : { Case { 195, 92, box }, Case { 390, 92, box }, Case { 499, 31, box }, Case { 300, 30, box },
-                           Case { 195, 130, box }, Case { 400, 99, box }, Case { 499, 133, box },
-                           Case { 190, 30, line }, Case { 190, 120, line }, Case { 300, 134, line }, Case { 499, 134, line },
-                           Case { 189, 60, clear }, Case { 300, 135, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
+                           Case { 195, 130, box }, Case { 400, 99, box }, Case { 499, 159, box }, Case { 195, 156, box },
+                           Case { 300, 160, box }, Case { 499, 321, box },
+                           Case { 190, 30, line }, Case { 190, 150, line }, Case { 300, 322, line }, Case { 499, 322, line },
+                           Case { 189, 60, clear }, Case { 300, 323, clear }, Case { 300, 29, clear }, Case { 100, 200, clear },
                            Case { 499, 379, clear } })
     {
         const auto pixel = image.getPixelAt (c.x, c.y);
@@ -50,6 +52,8 @@ TEST (OptionsPanel, DrawsOnlyTheOptionsBox)
     EXPECT_LE (colourDistance (image.getPixelAt (406 + 5, 65 + 1), juce::Colours::black), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (406, 110), juce::Colours::whitesmoke), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (406 + 5, 101 + 1), juce::Colours::black), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (406, 139), juce::Colours::whitesmoke), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (406 + 5, 130 + 1), juce::Colours::black), 2);
 }
 
 TEST (OptionsPanel, CaptionsAndListTexts)
@@ -67,16 +71,17 @@ TEST (OptionsPanel, CaptionsAndListTexts)
 }
 
 // Only the configurations the host's channel count allows can be chosen, and only when
-// the host delivers exactly 1, 2, 6 or 8 channels.
+// the host delivers exactly 1, 2, 6, 8, 10 or 12 channels.
 TEST (OptionsPanel, InputListFollowsTheHostsChannelCount)
 {
     for (const auto& [channels, enabledItems] : { std::pair { 1, 1 }, std::pair { 2, 2 }, std::pair { 3, 0 }, std::pair { 4, 0 },
-                                                 std::pair { 6, 6 }, std::pair { 7, 0 }, std::pair { 8, 10 }, std::pair { 10, 0 } })
+                                                 std::pair { 6, 6 }, std::pair { 7, 0 }, std::pair { 8, 10 }, std::pair { 9, 0 },
+                                                 std::pair { 10, 11 }, std::pair { 11, 0 }, std::pair { 12, 12 }, std::pair { 16, 0 } })
     {
         guitest::AnyLayoutProcessor processor (channels);
         ASSERT_EQ (processor.getTotalNumInputChannels(), channels);
         OptionGUI panel (&processor);
-        for (int id = 1; id <= 10; ++id)
+        for (int id = 1; id <= 12; ++id)
             EXPECT_EQ (inputList (panel).isItemEnabled (id), id <= enabledItems) << channels << " channels, item " << id;
     }
 }
@@ -100,12 +105,14 @@ TEST (OptionsPanel, ListPositionsMapToConfigurations)
                            { 6, "L R C LFE Lsr Rsr Lss Rss", 5 },
                            { 7, "L C R Lss Rss Lsr Rsr LFE", 6 },
                            { 8, "C L R Lss Rss Lsr Rsr LFE", 7 },
-                           { 9, "L R Lsr Rsr C LFE Lss Rss", 9 } };
+                           { 9, "L R Lsr Rsr C LFE Lss Rss", 9 },
+                           { 10, "5.1.4", 10 },
+                           { 11, "7.1.4", 11 } };
 
-    guitest::AnyLayoutProcessor processor (8);
+    guitest::AnyLayoutProcessor processor (12);
     OptionGUI panel (&processor);
     auto& list = inputList (panel);
-    ASSERT_EQ (list.getNumItems(), 10);
+    ASSERT_EQ (list.getNumItems(), 12);
 
     for (const auto& c : table)
     {
@@ -125,7 +132,7 @@ TEST (OptionsPanel, ListPositionsMapToConfigurations)
 
     // Values no item stands for (a damaged project's, read as 7.1) and a configuration not
     // chosen yet show none: the list names no layout that is not in use.
-    for (const auto& [configuration, shown] : { std::pair { 10, -1 }, std::pair { 42, -1 }, std::pair { -1, -1 } })
+    for (const auto& [configuration, shown] : { std::pair { 12, -1 }, std::pair { 42, -1 }, std::pair { -1, -1 } })
     {
         processor.requestInputConfiguration (configuration);
         panel.updateInputConfigChoices();
@@ -298,6 +305,74 @@ TEST (OptionsPanel, RateListShowsAndForwardsTheOption)
     EXPECT_FALSE (processor.isTrueRate());
 }
 
+// The rendering mode: shown as the processor holds it and forwarded only when the user
+// chooses; while a height layout is in use the list shows Precise and cannot be changed,
+// as those are always rendered precisely, and the option as set returns with a bed layout.
+TEST (OptionsPanel, RenderingListShowsAndForwardsTheModeAndHeightLayoutsArePrecise)
+{
+    guitest::AnyLayoutProcessor processor (12);
+    processor.requestInputConfiguration (5);
+    processor.setPrecise (true);
+    OptionGUI panel (&processor);
+    auto& list = renderingList (panel);
+    EXPECT_EQ (guitest::findNamed<juce::Label> (panel, "label_Rendering")->getText(), "Rendering");
+    EXPECT_EQ (list.getName(), "presetList");
+    ASSERT_EQ (list.getNumItems(), 2);
+    EXPECT_EQ (list.getItemText (0), "Ring");
+    EXPECT_EQ (list.getItemText (1), "Precise");
+    EXPECT_EQ (list.getText(), "Precise");
+    pump (50);
+    EXPECT_TRUE (processor.isPrecise());
+
+    list.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_FALSE (processor.isPrecise());
+    EXPECT_TRUE (list.isEnabled());
+
+    // A height layout picked in the input list: Precise, fixed, and the option left alone.
+    inputList (panel).setSelectedItemIndex (11, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getInputConfiguration(), 11);
+    EXPECT_EQ (list.getText(), "Precise");
+    EXPECT_FALSE (list.isEnabled());
+    pump (50);
+    EXPECT_FALSE (processor.isPrecise());
+
+    // Back to a bed layout, the option as set.
+    inputList (panel).setSelectedItemIndex (6, juce::sendNotificationSync);
+    EXPECT_EQ (list.getText(), "Ring");
+    EXPECT_TRUE (list.isEnabled());
+
+    // A state restored while the panel was hidden shows when it is opened again.
+    panel.setVisible (false);
+    processor.setPrecise (true);
+    panel.setVisible (true);
+    EXPECT_EQ (list.getText(), "Precise");
+    panel.setVisible (false);
+    processor.requestInputConfiguration (10);
+    processor.setPrecise (false);
+    panel.setVisible (true);
+    panel.updateInputConfigChoices();
+    EXPECT_EQ (inputList (panel).getText(), "5.1.4");
+    EXPECT_EQ (list.getText(), "Precise");
+    EXPECT_FALSE (list.isEnabled());
+    pump (50);
+    EXPECT_FALSE (processor.isPrecise());
+
+    // A height layout a VST3 host declares in an order no configuration reads: the list of
+    // layouts shows none, the rendering row Precise all the same.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    VantorAudioProcessor declared (juce::PluginHostType::UnknownHost);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::create7point1point4());
+    buses.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (declared.setBusesLayout (buses));
+    declared.prepareToPlay (48000.0, 512);
+    OptionGUI declaredPanel (&declared);
+    EXPECT_EQ (inputList (declaredPanel).getText(), "");
+    EXPECT_EQ (renderingList (declaredPanel).getText(), "Precise");
+    EXPECT_FALSE (renderingList (declaredPanel).isEnabled());
+}
+
 // Every text the panel shows goes through the framework's translation.
 TEST (OptionsPanel, TextsAreTranslated)
 {
@@ -305,7 +380,9 @@ TEST (OptionsPanel, TextsAreTranslated)
                                                                             "\"Resample HRTF to session rate\" = \"HRTF-Abtastrate folgen\"\n"
                                                                             "\"Off\" = \"Aus\"\n"
                                                                             "\"On\" = \"Ein\"\n"
-                                                                            "\"Bass Boost\" = \"Bassanhebung\"\n",
+                                                                            "\"Bass Boost\" = \"Bassanhebung\"\n"
+                                                                            "\"Rendering\" = \"Wiedergabe\"\n"
+                                                                            "\"Precise\" = \"Genau\"\n",
                                                                             false));
     {
         OptionGUI panel (nullptr);
@@ -314,6 +391,8 @@ TEST (OptionsPanel, TextsAreTranslated)
         EXPECT_EQ (rateList (panel).getItemText (0), "Aus");
         EXPECT_EQ (rateList (panel).getItemText (1), "Ein");
         EXPECT_EQ (bassList (panel).getItemText (0), "Aus");
+        EXPECT_EQ (guitest::findNamed<juce::Label> (panel, "label_Rendering")->getText(), "Wiedergabe");
+        EXPECT_EQ (renderingList (panel).getItemText (1), "Genau");
     }
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }

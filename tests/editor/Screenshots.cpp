@@ -49,4 +49,31 @@ TEST (Screenshots, WriteEditorPictures)
             save (guitest::snapshot (*editor), "editor_welcome");
         }
     }
+
+    // A 7.1.4 track: the display marks the four height channels.
+    guitest::AnyLayoutProcessor heights (12);
+    heights.requestInputConfiguration (11);
+    heights.applyInputConfiguration();
+    heights.getParameterObject (0)->setValue (0.1f);
+    heights.getParameterObject (1)->setValue (0.8f);
+    auto editor = guitest::openEditor (heights);
+    ASSERT_TRUE (guitest::waitForRefresh (heights));
+    save (guitest::snapshot (*editor), "editor_heights");
+
+    // Head tracking on, the head turned 30 degrees right: the display's nose follows it, and
+    // the options panel shows the tracking rows with the pose received.
+    guitest::AnyLayoutProcessor tracked (8);
+    tracked.requestInputConfiguration (5);
+    tracked.applyInputConfiguration();
+    tracked.setHeadTrackingPort (0);
+    ASSERT_EQ (tracked.setHeadTracking (true), juce::String());
+    tracked.getHeadTracker().apply (juce::OSCMessage ("/ypr", 30.0f, -5.0f, 0.0f));
+    auto trackedEditor = guitest::openEditor (tracked);
+    ASSERT_TRUE (guitest::waitForRefresh (tracked));
+    guitest::pump (120);
+    save (guitest::snapshot (*trackedEditor), "editor_tracking");
+    auto* options = guitest::findAll<OptionGUI> (*trackedEditor).at (0);
+    options->setVisible (true);
+    guitest::pump (300);
+    save (guitest::snapshot (*trackedEditor), "editor_tracking_options");
 }

@@ -176,3 +176,48 @@ TEST (SpatDisplay, StartsFromTheProcessorsParameters)
     EXPECT_NEAR (spat.posX, 0.25f, 1e-6f);
     EXPECT_NEAR (spat.posY, 0.5f, 1e-6f);
 }
+
+// Height channels show where they are heard, seen from above: inside the ring by the cosine
+// of their elevation, turned and narrowed by Angle and Width as the bed is. Bed layouts
+// show no marks.
+TEST (SpatDisplay, HeightChannelsAreMarkedWhereTheyAreHeard)
+{
+    const auto marked = [] (const juce::Image& image, float azimuth)
+    {
+        const auto at = Spat::markFor (azimuth, 45.0f).roundToInt();
+        return image.getPixelAt (at.x, at.y).getAlpha() > 64;
+    };
+    const float heights[] = { 315.0f, 45.0f, 225.0f, 135.0f };
+
+    struct Case
+    {
+        int channels, configuration;
+        float angle, width;
+        std::vector<float> markedAt, clearAt;
+    };
+    for (const auto& c : { Case { 12, 11, 0.0f, 1.0f, { 315, 45, 225, 135 }, { 0, 90, 180, 270 } },
+                           Case { 10, 10, 0.0f, 1.0f, { 315, 45, 225, 135 }, { 0, 90, 180, 270 } },
+                           Case { 12, 11, 0.25f, 0.0f, { 90 }, { 315, 45, 225, 135, 270 } },
+                           Case { 12, 5, 0.0f, 1.0f, {}, { 315, 45, 225, 135 } } })
+    {
+        SCOPED_TRACE ("configuration " + juce::String (c.configuration) + ", angle " + juce::String (c.angle)
+                      + ", width " + juce::String (c.width));
+        guitest::AnyLayoutProcessor processor (c.channels);
+        processor.requestInputConfiguration (c.configuration);
+        processor.applyInputConfiguration();
+        processor.getParameterObject (0)->setValue (c.angle);
+        processor.getParameterObject (1)->setValue (c.width);
+        Spat spat (&processor);
+        spat.setSize (300, 300);
+        const auto image = guitest::snapshot (spat);
+        for (const float azimuth : c.markedAt)
+            EXPECT_TRUE (marked (image, azimuth)) << azimuth;
+        for (const float azimuth : c.clearAt)
+            EXPECT_FALSE (marked (image, azimuth)) << azimuth;
+    }
+
+    // On the ring for a source in the horizontal plane, at its centre for one overhead.
+    EXPECT_NEAR (Spat::markFor (90.0f, 0.0f).x, 150.0f + Spat::kRingRadius, 1.0e-3f);
+    EXPECT_NEAR (Spat::markFor (0.0f, 90.0f).getDistanceFrom ({ 150.0f, 150.0f }), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (Spat::markFor (heights[0], 45.0f).getDistanceFrom ({ 150.0f, 150.0f }), Spat::kRingRadius * std::sqrt (0.5f), 1.0e-3f);
+}

@@ -1,6 +1,6 @@
 // The processor driven by a script of host actions: channel layout and FFT backend,
 // automation with any float value, configuration and bass boost requests, re-preparing (at
-// any rate, with the rate option on or off), state round trips and blocks of 1 to 20000
+// any rate, with the rate option and precise mode on or off), state round trips and blocks of 1 to 20000
 // samples of hostile audio. Nothing may crash or trip a sanitizer, the binaural pair must
 // stay finite and extra outputs silent.
 #include "FuzzInput.h"
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // A fresh instance per input keeps every run reproducible from its bytes alone.
     VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, backend);
+    // A restored state may turn head tracking on: no socket per input (the tracker has a target of its own).
+    processor.setListensForTrackers (false);
     processor.setPlayConfigDetails (ins, outs, 48000.0, 512);
     if (in.byte() % 2 == 0)
         processor.requestInputConfiguration (in.range (-2, 11));
@@ -58,11 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             case 3: processor.setBassBoostStep (in.range (-1, 4)); break;
             case 4:
             {
-                // Re-preparing at rates from the absurd to the usual, the rate option on for
-                // some: both come from the block size, so inputs keep their meaning.
+                // Re-preparing at rates from the absurd to the usual, the rate option and
+                // precise mode on for some: all come from the block size, so inputs keep their
+                // meaning.
                 constexpr double rates[] = { 48000.0, 44100.0, 96000.0, 192000.0, 22050.0, 1000.0, 384000.0, 1.0e7 };
                 const int blockSize = 1 + in.u16() % kMaxBlock;
                 processor.setTrueRate (blockSize % 3 == 0);
+                processor.setPrecise (blockSize % 5 < 2);
                 processor.prepareToPlay (rates[blockSize % 8], blockSize);
                 break;
             }

@@ -39,8 +39,8 @@ struct Buffers
             pointers[c] = channels[c].data();
         }
     }
-    std::array<std::vector<float>, 8> channels;
-    std::array<float*, 8> pointers {};
+    std::array<std::vector<float>, vendrasolith::kMaxInputChannels> channels;
+    std::array<float*, vendrasolith::kMaxInputChannels> pointers {};
 };
 } // namespace
 
@@ -89,7 +89,7 @@ void runScript (const std::uint8_t* data, std::size_t size, vendrasolith::FftBac
                 const int numInputs = in.range (-2, 10);
                 const int numSamples = in.byte() % 8 == 0 ? in.range (0, kMaxBlock) : in.range (0, 1100);
                 source.configure (in);
-                for (int c = 0; c < 8; ++c)
+                for (int c = 0; c < vendrasolith::kMaxInputChannels; ++c)
                     for (int k = 0; k < numSamples; ++k)
                         io.channels[(size_t) c][(size_t) k] = source.next (c);
 

@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     compareWithTheFrameworkParser (state);
 
     VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    // A restored state may turn head tracking on: no socket per input (the tracker has a target of its own).
+    processor.setListensForTrackers (false);
     processor.setPlayConfigDetails (8, 8, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setStateInformation (state.data(), (int) state.size());
@@ -76,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Whatever was restored is saved in the plug-in's own form; that form must be a fixed point.
     const auto saved = save (processor);
     VantorAudioProcessor second (juce::PluginHostType::UnknownHost);
+    second.setListensForTrackers (false);
     second.setPlayConfigDetails (8, 8, 48000.0, 512);
     second.prepareToPlay (48000.0, 512);
     second.setStateInformation (saved.getData(), (int) saved.getSize());

@@ -158,7 +158,14 @@ TEST (DeclaredLayout, HostsThatDeclareLayoutsNegotiateTheSixConfigurationsInSurr
         { "7.1 to 7.1", Set::create7point1(), Set::create7point1(), true, true },
         { "7.1 with centres to 7.1", Set::create7point1SDDS(), Set::create7point1(), true, true },
         { "7.1 in the default order to stereo", DeclaredLayout::defaultLayoutFor (8), Set::stereo(), true, true },
-        // Counts of none of the six configurations.
+        { "5.1.4 to stereo", Set::create5point1point4(), Set::stereo(), true, true },
+        { "7.1.4 to stereo", Set::create7point1point4(), Set::stereo(), true, true },
+        // Height layouts come with stereo out only.
+        { "5.1.4 to 5.1.4", Set::create5point1point4(), Set::create5point1point4(), false, false },
+        { "7.1.4 to 7.1.4", Set::create7point1point4(), Set::create7point1point4(), false, false },
+        // Counts of none of the configurations.
+        { "7.1.2 to stereo", Set::create7point1point2(), Set::stereo(), false, true },
+        { "7.0.4 to stereo", Set::create7point0point4(), Set::stereo(), false, false },
         { "5.0 to stereo", Set::create5point0(), Set::stereo(), false, false },
         { "7.0 to stereo", Set::create7point0(), Set::stereo(), false, false },
         { "6.1 to stereo", Set::create6point1(), Set::stereo(), false, false },
@@ -197,7 +204,8 @@ TEST (DeclaredLayout, WhileNothingIsChosenTheDeclaredLayoutDecidesAtEveryPrepare
     EXPECT_TRUE (stateText (p).contains ("<idxInputConfig>-1</idxInputConfig>")) << "a reopened project follows its track";
 
     // The track changes its layout: the host stops, sets the buses and prepares again.
-    const std::pair<Set, int> changes[] = { { Set::create7point1(), -1 }, { Set::mono(), 0 }, { Set::create7point1SDDS(), -1 } };
+    const std::pair<Set, int> changes[] = { { Set::create7point1(), -1 }, { Set::mono(), 0 }, { Set::create7point1SDDS(), -1 },
+                                            { Set::create5point1point4(), 10 }, { Set::create7point1point4(), -1 } };
     for (const auto& [layout, inUse] : changes)
     {
         SCOPED_TRACE (layout.getDescription());
@@ -217,6 +225,8 @@ TEST (DeclaredLayout, SurroundInTheFrameworksOrderSoundsAsTheConfigurationOfThos
     struct Case { const char* name; Set layout; int configuration; std::vector<int> declaredChannelOf; };
     const Case cases[] = {
         { "7.1 as L R C LFE Lss Rss Lsr Rsr", Set::create7point1(), 5, { 0, 1, 2, 3, 6, 7, 4, 5 } },
+        { "7.1.4 as L R C LFE Lss Rss Ltf Rtf Ltr Rtr Lrs Rrs", Set::create7point1point4(), 11, { 0, 1, 2, 3, 10, 11, 4, 5, 6, 7, 8, 9 } },
+        { "5.1.4", Set::create5point1point4(), 10, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
         { "5.1", Set::create5point1(), 2, { 0, 1, 2, 3, 4, 5 } },
         { "stereo", Set::stereo(), 1, { 0, 1 } },
         { "mono", Set::mono(), 0, { 0 } },
@@ -336,6 +346,31 @@ TEST (DeclaredLayout, AnLv2BundlesPortsAreReadByTheLoudspeakersTheyAreDesignated
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < input.getNumSamples(); ++k)
                 ASSERT_EQ (heard.getSample (c, k), expected.getSample (c, k)) << "ear " << c << " sample " << k;
+    }
+}
+
+TEST (DeclaredLayout, AnLv2BundleOfTenOrTwelvePortsTakesTheHeightLayoutInWavOrder)
+{
+    // The framework's client asks for 10 or 12 channels as discrete ones; the ports are 5.1.4
+    // and 7.1.4 in the order of WAV files, read by type, so they sound as configurations 10
+    // and 11 read the same channels by position.
+    for (const auto& [inputs, configuration] : { std::pair { 10, 10 }, std::pair { 12, 11 } })
+    {
+        SCOPED_TRACE (inputs);
+        auto lv2 = makeProcessor (juce::AudioProcessor::wrapperType_LV2);
+        lv2->setPlayConfigDetails (inputs, 2, 48000.0, 512);
+        ASSERT_EQ (lv2->getTotalNumInputChannels(), inputs);
+        EXPECT_EQ (lv2->getChannelLayoutOfBus (true, 0), DeclaredLayout::defaultLayoutFor (inputs));
+        lv2->prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (lv2->readsDeclaredLayout());
+        EXPECT_EQ (lv2->getConfigurationInUse(), configuration);
+        EXPECT_TRUE (lv2->isRenderingPrecisely());
+
+        HostedProcessor reference (inputs, 2);
+        reference.prepare();
+        ASSERT_EQ (reference.processor->getInputConfiguration(), configuration);
+        const auto input = noise (inputs, 4096, 3);
+        EXPECT_TRUE (sameSamples (render (*lv2, input), render (*reference.processor, input)));
     }
 }
 

@@ -83,10 +83,12 @@ TEST (VantorAudioProcessor, AutomaticConfigurationFollowsHostAndChannelCount)
         { H::UnknownHost, 1, 0 }, { H::UnknownHost, 2, 1 }, { H::UnknownHost, 6, 2 }, { H::UnknownHost, 8, 5 },
         { H::AvidProTools, 2, 1 }, { H::AvidProTools, 6, 3 }, { H::AvidProTools, 8, 6 },
         { H::AppleLogic, 2, 1 }, { H::AppleLogic, 6, 8 }, { H::AppleLogic, 8, 9 }, { H::AppleLogic, 1, 0 },
+        // The height layouts have one channel order each, the same in every host.
+        { H::UnknownHost, 10, 10 }, { H::UnknownHost, 12, 11 }, { H::AvidProTools, 12, 11 }, { H::AppleLogic, 10, 10 },
     };
     for (const auto& c : cases)
     {
-        const int outs = c.inputs == 1 ? 2 : c.inputs;
+        const int outs = c.inputs == 1 || c.inputs > 8 ? 2 : c.inputs;
         HostedProcessor host (c.inputs, outs, c.host);
         host.prepare();
         EXPECT_EQ (host.processor->getInputConfiguration(), c.expected) << "host " << (int) c.host << " inputs " << c.inputs;

@@ -1,5 +1,6 @@
 // The audio thread must never allocate, free or lock: a host's real-time thread cannot
 // wait for the allocator or for another thread holding a lock.
+#include "OscPoseSender.h"
 #include "RealtimeGuard.h"
 #include "VantorAudioProcessor.h"
 
@@ -121,6 +122,9 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
         { -1, 8, 2, { 5, -1, 0, -1 }, juce::AudioChannelSet::create7point1() },
         { -1, 8, 8, { -1, 9, -1 }, juce::AudioChannelSet::create7point1SDDS() },
         { -1, 6, 2, { 2, -1, 1, -1 }, juce::AudioChannelSet::create5point1() },
+        { 10, 10, 2, { 11, 5, 10, 0 } },
+        { 11, 12, 2, { 10, 9, 11, 1 } },
+        { -1, 12, 2, { 11, -1, 5, -1 }, juce::AudioChannelSet::create7point1point4() },
     };
     const int blockSizes[] = { 1, 17, 256, 512, 1000, 4096, 8192, 8193, 20000, 64 };
     const float parameterValues[] = { 0.0f, 0.25f, 0.5f, 1.0f, 0.9f, -1.0f, 2.0f, nan, inf, 0.7f };
@@ -180,6 +184,8 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
                 parameters[(int) (step % 3)]->setValue (value);
                 processor.setParameter ((int) ((step + 1) % 3), parameterValues[(step + 3) % std::size (parameterValues)]);
                 processor.setBassBoostStep (1 + (int) (step % 3));
+                // Precise mode on and off, its sources moving with the automation above.
+                processor.setPrecise (step % 4 >= 2);
                 if (step % 2 == 1)
                     processor.requestInputConfiguration (c.laterConfigurations[(step / 2) % c.laterConfigurations.size()]);
                 ++step;
@@ -215,25 +221,54 @@ TEST_P (ProcessingAndBypass, NeitherAllocateNorLock)
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, ProcessingAndBypass, ::testing::ValuesIn (availableBackends()), backendLabel);
 
+/** What the audio thread did while it played a processor under the guard, block after block
+    of the same noise, and whether the binaural pair stayed finite. */
+struct GuardedPlay
+{
+    rtguard::Counts counts;
+    bool finite = true;
+};
+
+/** Plays blocks while keepPlaying (block index) says so; the buffers are made before the
+    guard starts. */
+template <typename KeepPlaying>
+GuardedPlay playUnderGuard (VantorAudioProcessor& processor, int channels, int blockSize, unsigned seed, KeepPlaying keepPlaying)
+{
+    juce::AudioBuffer<float> source (channels, blockSize), io (channels, blockSize);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int k = 0; k < blockSize; ++k)
+            source.setSample (ch, k, dist (rng));
+    juce::MidiBuffer midi;
+
+    GuardedPlay played;
+    rtguard::Guard guard;
+    for (int block = 0; keepPlaying (block); ++block)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
+        processor.processBlock (io, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < blockSize; ++k)
+                played.finite = played.finite && std::isfinite (io.getSample (ch, k));
+    }
+    played.counts = guard.counts();
+    return played;
+}
+
 // The options panel switches the rate option on the message thread while the audio thread
 // plays: the filters are made there, and the audio thread only takes them up.
 class RateOptionSwitch : public ::testing::TestWithParam<vendrasolith::FftBackend> {};
 
-TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
+void switchTheRateOptionWhilePlaying (vendrasolith::FftBackend backend, bool precise)
 {
     constexpr int blockSize = 512;
-    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, GetParam());
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost, backend);
+    processor.setPrecise (precise);
     processor.setPlayConfigDetails (8, 2, 96000.0, blockSize);
     processor.requestInputConfiguration (5);
     processor.prepareToPlay (96000.0, blockSize);
-
-    juce::AudioBuffer<float> source (8, blockSize), io (8, blockSize);
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    for (int ch = 0; ch < 8; ++ch)
-        for (int k = 0; k < blockSize; ++k)
-            source.setSample (ch, k, dist (rng));
-    juce::MidiBuffer midi;
 
     std::atomic<int> switches { 0 };
     std::atomic<bool> done { false };
@@ -247,30 +282,111 @@ TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
         }
     });
 
-    rtguard::Counts counts;
-    bool finite = true;
+    const auto played = playUnderGuard (processor, 8, blockSize, 11, [&] (int block)
     {
-        rtguard::Guard guard;
-        for (int block = 0; (block < 300 || switches.load() < 20) && block < 200000; ++block)
-        {
-            for (int ch = 0; ch < 8; ++ch)
-                juce::FloatVectorOperations::copy (io.getWritePointer (ch), source.getReadPointer (ch), blockSize);
-            processor.processBlock (io, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                    finite = finite && std::isfinite (io.getSample (ch, k));
-        }
-        counts = guard.counts();
-    }
+        return (block < 300 || switches.load() < 20) && block < 200000;
+    });
     done = true;
     messageThread.join();
 
     EXPECT_GE (switches.load(), 20) << "the option hardly changed while playing";
-    EXPECT_TRUE (finite);
-    EXPECT_EQ (counts.total(), 0) << counts;
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
+}
+
+TEST_P (RateOptionSwitch, WhilePlayingNeitherAllocatesNorLocks)
+{
+    // On the ring and in precise mode, whose sphere for the rate is handed over alike.
+    for (const bool precise : { false, true })
+    {
+        SCOPED_TRACE (precise ? "precise" : "ring");
+        switchTheRateOptionWhilePlaying (GetParam(), precise);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RealtimeSafety, RateOptionSwitch, ::testing::ValuesIn (availableBackends()), backendLabel);
+
+// A listener's own set is loaded and dropped again while the audio thread plays, in both
+// modes: the sets are made on the loading thread, and the audio thread only crossfades.
+TEST (RealtimeSafety, SwappingHrtfSetsWhilePlayingNeitherAllocatesNorLocks)
+{
+    const juce::File kemar (VENDRASOLITH_KEMAR_SOFA);
+    if (! kemar.existsAsFile())
+        GTEST_SKIP() << VENDRASOLITH_KEMAR_SOFA << " is not installed";
+
+    constexpr int blockSize = 512;
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    processor.setPlayConfigDetails (8, 2, 48000.0, blockSize);
+    processor.requestInputConfiguration (5);
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setTrueRate (true);
+
+
+    std::atomic<int> swaps { 0 };
+    std::atomic<bool> done { false };
+    std::thread loader ([&]
+    {
+        for (int i = 0; i < 4 && ! done.load(); ++i)
+        {
+            if (i % 2 == 0)
+                EXPECT_EQ (processor.loadHrtfFile (kemar), juce::String());
+            else
+                processor.useBuiltInHrtf();
+            processor.setPrecise (i % 2 == 0);
+            swaps.fetch_add (1);
+        }
+    });
+
+    const auto played = playUnderGuard (processor, 8, blockSize, 17, [&] (int block)
+    {
+        return (block < 300 || swaps.load() < 4) && block < 400000;
+    });
+    done = true;
+    loader.join();
+
+    EXPECT_EQ (swaps.load(), 4);
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
+}
+
+// A head tracker streams poses (and garbage) over UDP while the audio thread plays 7.1.4 and
+// the user flips inversions: the pose reaches the audio thread through atomics alone.
+TEST (RealtimeSafety, PosesStreamingInNeitherAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+    processor.setPlayConfigDetails (12, 2, 48000.0, blockSize);
+    processor.requestInputConfiguration (11);
+    processor.prepareToPlay (48000.0, blockSize);
+    processor.setHeadTrackingPort (0);
+    ASSERT_EQ (processor.setHeadTracking (true), juce::String());
+
+
+    std::atomic<bool> done { false };
+    std::thread tracker ([&]
+    {
+        OscPoseSender sender (processor.getHeadTracker().listeningPort());
+        for (int i = 0; ! done.load(); ++i)
+        {
+            sender.sendPose (i);
+            if (i % 50 == 0)
+                processor.getHeadTracker().setInverted (vendrasolith::HeadTracker::Axis::yaw, i % 100 == 0);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    const auto packetsBefore = processor.getHeadTracker().packetsHandled();
+    const auto played = playUnderGuard (processor, 12, blockSize, 13, [&] (int block)
+    {
+        return (block < 400 || processor.getHeadTracker().packetsHandled() < packetsBefore + 200) && block < 200000;
+    });
+    done = true;
+    tracker.join();
+
+    EXPECT_GE (processor.getHeadTracker().packetsHandled(), packetsBefore + 200) << "hardly any pose arrived";
+    EXPECT_TRUE (played.finite);
+    EXPECT_EQ (played.counts.total(), 0) << played.counts;
+}
 
 // The bare render chain on each backend, with controls changing, channels falling silent
 // and any block size.
@@ -285,8 +401,8 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
         vendrasolith::OutputGainStage gain;
         renderer->setPanGain (4.0f);
         constexpr int maxBlock = 20000;
-        std::vector<std::vector<float>> audio (8, std::vector<float> (maxBlock));
-        std::array<float*, 8> channels {};
+        std::vector<std::vector<float>> audio (vendrasolith::kMaxInputChannels, std::vector<float> (maxBlock));
+        std::array<float*, vendrasolith::kMaxInputChannels> channels {};
         for (size_t c = 0; c < audio.size(); ++c)
             channels[c] = audio[c].data();
         std::mt19937 rng (3);
@@ -298,7 +414,8 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
         {
             for (int repeat = 0; repeat < 3; ++repeat, ++step)
             {
-                renderer->setInputConfiguration (step % 10);
+                renderer->setInputConfiguration (step % vendrasolith::InputConfiguration::kCount);
+                renderer->setPrecise (step % 4 >= 2);
                 renderer->setAngle (dist (rng) + 0.5f);
                 renderer->setWidth (dist (rng) + 0.5f);
                 bass.setStep (step % 4);
@@ -307,7 +424,7 @@ TEST (RealtimeSafety, RenderChainNeitherAllocatesNorLocksOnEitherBackend)
                     for (int k = 0; k < blockSize; ++k)
                         audio[c][(size_t) k] = (c + (size_t) step) % 3 == 0 ? 0.0f : dist (rng);
 
-                renderer->render (channels.data(), channels.data(), 8, blockSize);
+                renderer->render (channels.data(), channels.data(), vendrasolith::kMaxInputChannels, blockSize);
                 bass.process (channels.data(), blockSize);
                 gain.process (channels.data(), 2, blockSize);
             }

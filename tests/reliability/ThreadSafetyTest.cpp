@@ -3,6 +3,7 @@
 // configurations, and the message thread runs the open editor. Built with the thread
 // sanitizer (scripts/test.sh) any data race fails the run; in every build each change
 // must be in effect in the first block that starts after it.
+#include "OscPoseSender.h"
 #include "VantorAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -214,7 +215,8 @@ TEST (ThreadSafety, HostAudioAndMessageThreadsTogether)
             parameters[i % 3]->setValue (unit (rng));
             parameters[(i + 1) % 3]->setValueNotifyingHost (unit (rng));
             processor.setParameter ((i + 2) % 3, unit (rng));
-            processor.requestInputConfiguration ((int) (unit (rng) * 10.0f));
+            processor.requestInputConfiguration ((int) (unit (rng) * 12.0f));
+            processor.setPrecise (i % 4 < 2);
             rig.toneChannel = i % 8;
 
             if (i % 5 == 0)
@@ -250,6 +252,58 @@ TEST (ThreadSafety, HostAudioAndMessageThreadsTogether)
     EXPECT_EQ (angle->getValue(), 90.0);
     EXPECT_EQ (width->getValue(), 50.0);
     EXPECT_EQ (gain->getValue(), -10.0);
+}
+
+// A head tracker's receiver thread, the audio thread and the editor with its options panel
+// open, all at once, while the user switches tracking, its port and its inversions.
+TEST (ThreadSafety, HeadTrackerAudioAndEditorTogether)
+{
+    AudioThreadRig rig (256, 100000);
+    auto& processor = rig.processor;
+    processor.setHeadTrackingPort (0);
+    ASSERT_EQ (processor.setHeadTracking (true), juce::String());
+    OpenEditor editor (processor);
+    for (auto* child : editor.editor->getChildren())
+        if (child->getName() == "OptionGUI")
+            child->setVisible (true);
+    rig.start();
+
+    std::atomic<int> port { processor.getHeadTracker().listeningPort() };
+    std::atomic<bool> done { false };
+    std::thread tracker ([&]
+    {
+        OscPoseSender sender (port.load());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (800) || rig.finishedBlocks() < 300)
+                        && std::chrono::steady_clock::now() - start < std::chrono::seconds (30); ++i)
+        {
+            sender.sendPose (i);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        done = true;
+    });
+
+    for (int round = 0; ! done.load(); ++round)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        processor.getHeadTracker().setInverted (vendrasolith::HeadTracker::Axis::roll, round % 3 == 0);
+        if (round % 40 == 20)
+            processor.getHeadTracker().recenter();
+        if (round % 60 == 30)
+        {
+            // Off and on again on the same port, as a user might: the sender keeps sending.
+            processor.setHeadTracking (false);
+            processor.setHeadTrackingPort (port.load());
+            processor.setHeadTracking (true);
+        }
+    }
+    tracker.join();
+    rig.stop();
+
+    ASSERT_GT (rig.finishedBlocks(), 100) << "the audio thread hardly ran";
+    for (int i = 0; i < rig.finishedBlocks(); ++i)
+        ASSERT_TRUE (rig.observation (i).finite) << "block " << i;
+    EXPECT_GT (processor.getHeadTracker().packetsHandled(), 100u);
 }
 
 // A change made on the host thread is heard in the first block that starts after it.

@@ -39,6 +39,11 @@ constexpr Loudspeaker loudspeakers[] = {
     { Set::rightSurroundRear, "rearRight", "Right Rear", nullptr },
     { Set::leftCentre, "centerLeft", "Left Centre", nullptr },
     { Set::rightCentre, "centerRight", "Right Centre", nullptr },
+    // LV2 has no designations for loudspeakers above the listener: these ports are named only.
+    { Set::topFrontLeft, nullptr, "Top Front Left", nullptr },
+    { Set::topFrontRight, nullptr, "Top Front Right", nullptr },
+    { Set::topRearLeft, nullptr, "Top Rear Left", nullptr },
+    { Set::topRearRight, nullptr, "Top Rear Right", nullptr },
 };
 
 std::optional<Loudspeaker> loudspeakerOf (Set::ChannelType type)
@@ -143,8 +148,9 @@ juce::String audioPort (const char* direction, int index, const juce::String& sy
          << "\t\tlv2:index " << index << " ;\n"
          << "\t\tlv2:symbol " << quoted (symbol) << " ;\n"
          << "\t\tlv2:name " << quoted (name) << " ;\n"
-         << "\t\tpg:group plug:" << group << " ;\n"
-         << "\t\tlv2:designation pg:" << designation << " ;\n";
+         << "\t\tpg:group plug:" << group << " ;\n";
+    if (designation != nullptr)
+        port << "\t\tlv2:designation pg:" << designation << " ;\n";
     return port;
 }
 } // namespace

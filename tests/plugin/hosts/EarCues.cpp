@@ -1,5 +1,7 @@
 #include "EarCues.h"
 
+#include "BinauralRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +81,98 @@ EarCues cuesOf (const juce::AudioBuffer<float>& output, int impulseAt, double sa
     cues.nearOnset = onsetIn (cues.levelDb >= 0.0 ? ears[1] : ears[0], length, 0.1f * peak);
     cues.silentBeforeDelay = std::max (output.getMagnitude (0, 0, impulseAt + kConvolverDelay),
                                        output.getMagnitude (1, 0, impulseAt + kConvolverDelay)) < 1.0e-4f * peak;
+
     return cues;
+}
+
+namespace
+{
+/** A single source at a direction, as precise mode renders it: the renderer alone. */
+juce::AudioBuffer<float> renderedFrom (float azimuth, float elevation, int impulseAt, int length)
+{
+    vendrasolith::BinauralRenderer renderer;
+    renderer.setPrecise (true);
+    vendrasolith::ChannelRouting routing;
+    routing.channelCount = 1;
+    routing.slotOfChannel[0] = vendrasolith::kNumBedSlots; // a height slot takes any direction
+    routing.heightDirections[0] = { azimuth, elevation };
+    renderer.setRouting (routing);
+
+    juce::AudioBuffer<float> input (1, length), output (2, length);
+    input.clear();
+    input.setSample (0, impulseAt, 1.0f);
+    for (int offset = 0; offset < length; offset += vendrasolith::kMaxBlockSize)
+    {
+        const int n = std::min (vendrasolith::kMaxBlockSize, length - offset);
+        const float* in[] = { input.getReadPointer (0) + offset };
+        float* out[] = { output.getWritePointer (0) + offset, output.getWritePointer (1) + offset };
+        renderer.render (in, out, 1, n);
+    }
+    return output;
+}
+
+/** What is left of `heard` once the best single gain of `reference` is taken from it, in dB
+    of its own energy, over both ears. */
+double mismatchDb (const juce::AudioBuffer<float>& heard, const juce::AudioBuffer<float>& reference, int from, int to)
+{
+    double cross = 0.0, referenceEnergy = 0.0, heardEnergy = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int k = from; k < to; ++k)
+        {
+            const double h = heard.getSample (c, k), r = reference.getSample (c, k);
+            cross += h * r;
+            referenceEnergy += r * r;
+            heardEnergy += h * h;
+        }
+    const double gain = cross / referenceEnergy;
+    double residual = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int k = from; k < to; ++k)
+        {
+            const double e = heard.getSample (c, k) - gain * reference.getSample (c, k);
+            residual += e * e;
+        }
+    return 10.0 * std::log10 (std::max (residual, 1.0e-30) / heardEnergy);
+}
+} // namespace
+
+bool isHeight (Set::ChannelType type)
+{
+    return type == Set::topFrontLeft || type == Set::topFrontRight || type == Set::topRearLeft || type == Set::topRearRight;
+}
+
+float elevationOf (Set::ChannelType type)
+{
+    return isHeight (type) ? 45.0f : 0.0f;
+}
+
+constexpr double kSameSoundDb = -60.0; // what is left of a sound once the other is taken from it
+
+bool isHeardFromOnTheSphere (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation)
+{
+    const int length = output.getNumSamples();
+    return mismatchDb (output, renderedFrom (azimuth, elevation, impulseAt, length), impulseAt, length) < kSameSoundDb;
+}
+
+void expectHeardFromOnTheSphere (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation)
+{
+    const int length = output.getNumSamples();
+    const double own = mismatchDb (output, renderedFrom (azimuth, elevation, impulseAt, length), impulseAt, length);
+    EXPECT_LT (own, kSameSoundDb) << "not the sphere's response at " << azimuth << " degrees, " << elevation << " up";
+    if (elevation > 0.0f)
+    {
+        const double flat = mismatchDb (output, renderedFrom (azimuth, 0.0f, impulseAt, length), impulseAt, length);
+        EXPECT_GT (flat, -20.0) << "a height heard as its azimuth in the horizontal plane";
+    }
+}
+
+void expectNearerItsElevationThanThePlane (const juce::AudioBuffer<float>& output, int impulseAt, float azimuth, float elevation)
+{
+    const int length = output.getNumSamples();
+    const double own = mismatchDb (output, renderedFrom (azimuth, elevation, impulseAt, length), impulseAt, length);
+    const double flat = mismatchDb (output, renderedFrom (azimuth, 0.0f, impulseAt, length), impulseAt, length);
+    EXPECT_LT (own, flat - 10.0) << "at " << azimuth << " degrees, " << elevation << " up: " << own << " dB from it, "
+                                 << flat << " dB from the plane";
 }
 
 float directionOf (Set::ChannelType type)
@@ -90,6 +183,8 @@ float directionOf (Set::ChannelType type)
         { Set::leftSurroundSide, 270.0f }, { Set::rightSurroundSide, 90.0f },
         { Set::leftSurround, 240.0f },     { Set::rightSurround, 120.0f },
         { Set::leftSurroundRear, 240.0f }, { Set::rightSurroundRear, 120.0f },
+        { Set::topFrontLeft, 315.0f },     { Set::topFrontRight, 45.0f },
+        { Set::topRearLeft, 225.0f },      { Set::topRearRight, 135.0f },
     };
     for (const auto& [t, degrees] : directions)
         if (t == type)
@@ -98,11 +193,13 @@ float directionOf (Set::ChannelType type)
     return 0.0f;
 }
 
-void expectHeardFrom (const EarCues& cues, float degrees)
+void expectHeardFrom (const EarCues& cues, float degrees, bool onTheRing)
 {
-    // Nothing audible before the convolver's delay; the direct sound follows the responses'
-    // own lead-in, close to the reported latency.
-    EXPECT_TRUE (cues.silentBeforeDelay);
+    // On the ring nothing is audible before the convolver's delay (precise mode's own timing
+    // is the renderer's, checked against it by expectHeardFromOnTheSphere); the direct sound
+    // follows the responses' own lead-in, close to the reported latency.
+    if (onTheRing)
+        EXPECT_TRUE (cues.silentBeforeDelay);
     EXPECT_GE (cues.nearOnset, kConvolverDelay);
     EXPECT_LE (cues.nearOnset, kReportedLatency + 8);
 

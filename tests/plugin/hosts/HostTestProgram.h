@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // What the host tests of one program share: the isolated home folder made by main, the
 // framework's plug-in window helpers and a look at the screen.
 
@@ -28,6 +30,41 @@ inline std::vector<unsigned char> savedByVst2 (const std::string& document)
     vst2test::Instance vst2;
     vst2.setChunk (vst2test::stateBlock (document));
     return vst2.chunk();
+}
+
+#ifdef VENDRASOLITH_LISTENER_STATE
+/** The state block of a project that listens through a modelled head's own set. */
+inline std::vector<unsigned char> listenerStateBlock()
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (juce::File (VENDRASOLITH_LISTENER_STATE).loadFileAsData (data)) << VENDRASOLITH_LISTENER_STATE;
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    return std::vector<unsigned char> (bytes, bytes + data.getSize());
+}
+#endif
+
+/** A state that turns head tracking on at a UDP port free on this machine, and the port. */
+inline std::pair<std::vector<unsigned char>, int> trackingStateOnAFreePort()
+{
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0);
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    return { vst2test::stateBlock ("<Root><headTracking>1</headTracking><headTrackingPort>" + std::to_string (port)
+                                   + "</headTrackingPort></Root>"),
+             port };
+}
+
+/** Sends "/ypr yaw 0 0" to a port on this machine, as a head tracker does. */
+inline void sendYaw (int port, float yaw)
+{
+    juce::MemoryOutputStream out;
+    out.write ("/ypr\0\0\0\0,fff\0\0\0\0", 16);
+    out.writeFloatBigEndian (yaw);
+    out.writeFloatBigEndian (0.0f);
+    out.writeFloatBigEndian (0.0f);
+    juce::DatagramSocket sender;
+    sender.write ("127.0.0.1", port, out.getData(), (int) out.getDataSize());
 }
 
 /** Restores a block in the VST 2.4 plug-in, checks that it saves it again unchanged and

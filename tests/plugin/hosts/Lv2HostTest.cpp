@@ -41,17 +41,27 @@ struct Lv2BundleCase
     const char* uri;
     const char* name;
     Set inputs;                              // as the host reads the ports' designations
-    std::vector<const char*> designations;   // of the input ports, in port order (port-groups names)
+    std::vector<const char*> designations;   // of the input ports, in port order (port-groups names; empty: none)
     std::vector<const char*> portNames;
-    const char* groupClass;                  // of the input group (port-groups class)
+    const char* groupClass;                  // of the input group (port-groups class; empty: none)
     int configuration;                       // the input configuration of that many channels, read by position…
     std::vector<Set::ChannelType> configurationOrder; // …whose channels are these loudspeakers
+    std::vector<Set::ChannelType> heights = {};       // the loudspeakers of the ports LV2 cannot designate, in port order
 };
 
 void PrintTo (const Lv2BundleCase& bundle, std::ostream* out) { *out << bundle.label; }
 
 const Set fiveOneRear = Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE,
                                                         Set::leftSurroundRear, Set::rightSurroundRear });
+
+/** Designated channels followed by plain ones, numbered by their place among the ports. */
+Set withPlainChannels (std::initializer_list<Set::ChannelType> designated, int plain)
+{
+    auto set = Set::channelSetWithChannels (designated);
+    for (int p = 0; p < plain; ++p)
+        set.addChannel ((Set::ChannelType) ((int) Set::discreteChannel0 + (int) designated.size() + p));
+    return set;
+}
 
 // Ports in the order of WAV files (L R C LFE, then the rear pair, then the sides), the order
 // VST 2.4 and the offline renderer read each channel count in.
@@ -69,7 +79,36 @@ const Lv2BundleCase bundleCases[] = {
       { "Left", "Right", "Centre", "LFE", "Left Rear", "Right Rear", "Left Side", "Right Side" }, "SevenPointOneGroup",
       6, { Set::left, Set::centre, Set::right, Set::leftSurroundSide, Set::rightSurroundSide, Set::leftSurroundRear,
            Set::rightSurroundRear, Set::LFE } }, // L C R Lss Rss Lsr Rsr LFE
+    // LV2 has no designations above the listener: hosts see the heights as plain channels.
+    { "FivePointOnePointFour", "https://quillbright.example/plugins/vendrasolith-5.1.4", "Vendrasolith 5.1.4",
+      withPlainChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear }, 4),
+      { "left", "right", "center", "lowFrequencyEffects", "rearLeft", "rearRight", "", "", "", "" },
+      { "Left", "Right", "Centre", "LFE", "Left Surround", "Right Surround", "Top Front Left", "Top Front Right",
+        "Top Rear Left", "Top Rear Right" }, "",
+      10, { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
+            Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight },
+      { Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight } },
+    { "SevenPointOnePointFour", "https://quillbright.example/plugins/vendrasolith-7.1.4", "Vendrasolith 7.1.4",
+      withPlainChannels ({ Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
+                           Set::leftSurroundSide, Set::rightSurroundSide }, 4),
+      { "left", "right", "center", "lowFrequencyEffects", "rearLeft", "rearRight", "sideLeft", "sideRight", "", "", "", "" },
+      { "Left", "Right", "Centre", "LFE", "Left Rear", "Right Rear", "Left Side", "Right Side", "Top Front Left",
+        "Top Front Right", "Top Rear Left", "Top Rear Right" }, "",
+      11, { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear, Set::leftSurroundSide,
+            Set::rightSurroundSide, Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight },
+      { Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight } },
 };
+
+/** The loudspeaker a host's channel stands for: its type, or for a plain channel (a port
+    without designation, which the framework's host numbers by its place in the group) the
+    height of that port. */
+Set::ChannelType loudspeakerOf (const Lv2BundleCase& bundle, const Set& layout, int channel)
+{
+    const auto type = layout.getTypeOfChannel (channel);
+    const int port = (int) type - (int) Set::discreteChannel0;
+    const int firstHeight = layout.size() - (int) bundle.heights.size();
+    return port >= firstHeight && port < layout.size() ? bundle.heights[(size_t) (port - firstHeight)] : type;
+}
 
 /** Where the build put a bundle (BuiltLv2Bundles.h, from the build's table of bundles). */
 const hosttest::BuiltLv2Bundle* builtBundle (const juce::String& uri)
@@ -204,12 +243,15 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 /** The channel of the host's buffer that the framework's host hands to the input port with
     this designation: it orders its channels by type and connects them by designation. */
-int hostChannelOfPort (const Set& layout, const juce::String& designation)
+int hostChannelOfPort (const Set& layout, const juce::String& designation, int port)
 {
     static const std::map<juce::String, Set::ChannelType> typeOfDesignation {
         { "left", Set::left }, { "right", Set::right }, { "center", Set::centre }, { "lowFrequencyEffects", Set::LFE },
         { "rearLeft", Set::leftSurroundRear }, { "rearRight", Set::rightSurroundRear },
         { "sideLeft", Set::leftSurroundSide }, { "sideRight", Set::rightSurroundSide } };
+    // A port without designation is a plain channel, numbered by its place.
+    if (designation.isEmpty())
+        return layout.getChannelIndexForType ((Set::ChannelType) ((int) Set::discreteChannel0 + port));
     const auto type = typeOfDesignation.find (designation);
     return type == typeOfDesignation.end() ? -1 : layout.getChannelIndexForType (type->second);
 }
@@ -409,7 +451,8 @@ TEST_P (Lv2Bundle, MetadataNamesEachPortsLoudspeakerTheParametersUnitsAndNoPlace
     ASSERT_GE ((int) lilv_plugin_get_num_ports (view.plugin), inputs() + 2);
     const juce::String group = view.portValue (view.port (0), pg + "group");
     EXPECT_TRUE (view.isA (view.uri (group), pg + "InputGroup"));
-    EXPECT_TRUE (view.isA (view.uri (group), pg + bundle().groupClass)) << group;
+    if (*bundle().groupClass != '\0')
+        EXPECT_TRUE (view.isA (view.uri (group), pg + bundle().groupClass)) << group;
     for (int c = 0; c < inputs(); ++c)
     {
         SCOPED_TRACE ("input port " + std::to_string (c));
@@ -417,7 +460,8 @@ TEST_P (Lv2Bundle, MetadataNamesEachPortsLoudspeakerTheParametersUnitsAndNoPlace
         EXPECT_TRUE (lilv_port_is_a (view.plugin, port, view.uri (lv2 + "AudioPort")));
         EXPECT_TRUE (lilv_port_is_a (view.plugin, port, view.uri (lv2 + "InputPort")));
         EXPECT_EQ (view.portName (port), bundle().portNames[(size_t) c]);
-        EXPECT_EQ (view.portValue (port, lv2 + "designation"), pg + bundle().designations[(size_t) c]);
+        const juce::String designation = bundle().designations[(size_t) c];
+        EXPECT_EQ (view.portValue (port, lv2 + "designation"), designation.isEmpty() ? juce::String() : pg + designation);
         EXPECT_EQ (view.portValue (port, pg + "group"), group);
     }
     for (int c = 0; c < 2; ++c)
@@ -495,7 +539,7 @@ TEST_P (Lv2Bundle, EveryInputIsHeardFromTheLoudspeakerItsPortIsDesignated)
     ASSERT_EQ (layout, bundle().inputs);
     for (int channel = 0; channel < layout.size(); ++channel)
     {
-        const auto type = layout.getTypeOfChannel (channel);
+        const auto type = loudspeakerOf (bundle(), layout, channel);
         SCOPED_TRACE (Set::getChannelTypeName (type));
         auto plugin = create();
         ASSERT_NE (plugin, nullptr);
@@ -504,7 +548,11 @@ TEST_P (Lv2Bundle, EveryInputIsHeardFromTheLoudspeakerItsPortIsDesignated)
             for (int i = 0; i < output.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "ear " << c << " sample " << i;
         EXPECT_GT (peakOf (output), 0.05f);
-        hosttest::expectHeardFrom (hosttest::cuesOf (output, kImpulseAt, kSampleRate), hosttest::directionOf (type));
+        // Height layouts are rendered precisely: each channel as the sphere gives its direction.
+        const bool heights = ! bundle().heights.empty();
+        hosttest::expectHeardFrom (hosttest::cuesOf (output, kImpulseAt, kSampleRate), hosttest::directionOf (type), ! heights);
+        if (heights)
+            hosttest::expectHeardFromOnTheSphere (output, kImpulseAt, hosttest::directionOf (type), hosttest::elevationOf (type));
     }
 }
 
@@ -528,10 +576,10 @@ TEST_P (Lv2Bundle, EveryPortSoundsExactlyAsTheConfigurationChannelOfItsLoudspeak
     const auto layout = instance->getChannelLayoutOfBus (true, 0);
     for (int c = 0; c < inputs(); ++c)
     {
-        const auto position = std::find (order.begin(), order.end(), layout.getTypeOfChannel (c));
+        const auto position = std::find (order.begin(), order.end(), loudspeakerOf (bundle(), layout, c));
         ASSERT_NE (position, order.end()) << Set::getChannelTypeName (layout.getTypeOfChannel (c));
         const int port = (int) std::distance (order.begin(), position);
-        const int channel = hostChannelOfPort (layout, bundle().designations[(size_t) port]);
+        const int channel = hostChannelOfPort (layout, bundle().designations[(size_t) port], port);
         ASSERT_GE (channel, 0) << bundle().designations[(size_t) port];
         reordered.copyFrom (channel, 0, input, c, 0, input.getNumSamples());
     }
@@ -555,11 +603,25 @@ TEST_P (Lv2Bundle, PortsByIndexRenderAsVst2ReadsTheSameChannelCount)
     for (int port = 0; port < inputs(); ++port)
     {
         const auto designation = view.portValue (view.port (port), LilvView::lv2 + "designation").fromFirstOccurrenceOf (LilvView::pg, false, false);
-        const int channel = hostChannelOfPort (layout, designation);
+        const int channel = hostChannelOfPort (layout, designation, port);
         ASSERT_GE (channel, 0) << "port " << port << ": " << designation;
         byPort.copyFrom (channel, 0, signal[(size_t) port].data(), byPort.getNumSamples());
     }
     const auto lv2 = render (*instance, byPort);
+
+    // VST 2.4 offers no height layouts; the offline renderer reads 10 and 12 channels by
+    // position as configurations 10 and 11, as this plug-in does once they are chosen.
+    if (inputs() > 8)
+    {
+        auto positional = create();
+        ASSERT_NE (positional, nullptr);
+        restoreProcessorBlock (*positional, bundle().uri, vst2test::stateBlock ("<Root><idxInputConfig>" + std::to_string (bundle().configuration)
+                                                                                + "</idxInputConfig></Root>"));
+        const auto byPosition = render (*positional, byPort);
+        ASSERT_GT (peakOf (byPosition), 0.05f);
+        EXPECT_LE (largestDifference (lv2, byPosition), 1.0e-6f * peakOf (byPosition));
+        return;
+    }
 
     // A VST 2.4 host that sets the track's channel count and a stereo output.
     namespace arrangement = vst2test::arrangement;
@@ -709,6 +771,74 @@ TEST_P (Lv2Bundle, AutomationInUnitsIsTheNormalisedStateEveryFormatSavesAndCross
     EXPECT_EQ (processorBlockIn (*restored, bundle().uri), fromVst2);
     EXPECT_NEAR (parametersByName (*restored).at ("Width")->getText (parametersByName (*restored).at ("Width")->getValue(), 64).getFloatValue(),
                  30.0f, 1.0e-4f);
+}
+
+TEST_P (Lv2Bundle, TheRenderingOptionAndTheConfigurationCrossToVst2AndBackAndAreHeard)
+{
+    // Saved by VST 2.4 with the option on and the configuration of this bundle's count (10 and
+    // 11 for the height layouts), restored here and saved again unchanged. Every channel
+    // gathered at 36 degrees, between the ring's loudspeakers: with the option, or in a
+    // height layout, the first port sounds as the sphere gives that direction.
+    for (const bool precise : { true, false })
+    {
+        SCOPED_TRACE (precise ? "option on" : "option off");
+        const auto document = "<Root><Angle>0.1</Angle><Width>0</Width><Gain>0.9</Gain><idxInputConfig>"
+                              + std::to_string (bundle().configuration) + "</idxInputConfig><idxBassBoost>0</idxBassBoost>"
+                              "<idxGUI>0</idxGUI>" + (precise ? "<precise>1</precise>" : "") + "</Root>";
+        const auto fromVst2 = hosttest::savedByVst2 (document);
+        ASSERT_EQ (textOf (fromVst2), document);
+        auto restored = create();
+        ASSERT_NE (restored, nullptr);
+        restoreProcessorBlock (*restored, bundle().uri, fromVst2);
+        const auto output = render (*restored, impulseIn (inputs(), 0));
+        EXPECT_EQ (processorBlockIn (*restored, bundle().uri), fromVst2);
+        EXPECT_EQ (hosttest::isHeardFromOnTheSphere (output, kImpulseAt, 36.0f, 0.0f), precise || ! bundle().heights.empty());
+    }
+}
+
+TEST_P (Lv2Bundle, AHeadTrackerTurnsTheScene)
+{
+    // The centre channel (the only one in mono, both in stereo): a tracker reports the head
+    // turned right, and it is heard on the left.
+    const auto [state, port] = hosttest::trackingStateOnAFreePort();
+    auto tracked = create();
+    ASSERT_NE (tracked, nullptr);
+    restoreProcessorBlock (*tracked, bundle().uri, state);
+    auto input = impulseIn (inputs(), inputs() == 1 ? 0 : inputs() == 2 ? 0 : 2);
+    if (inputs() == 2)
+        input.setSample (1, kImpulseAt, 1.0f);
+
+    double levelDb = 0.0;
+    for (int attempt = 0; attempt < 20 && levelDb > -10.0; ++attempt)
+    {
+        hosttest::sendYaw (port, 90.0f);
+        juce::Thread::sleep (50);
+        levelDb = hosttest::cuesOf (render (*tracked, input), kImpulseAt, kSampleRate).levelDb;
+    }
+    EXPECT_LT (levelDb, -10.0) << "right ear over left: the head turned right hears the centre on the left";
+}
+
+TEST_P (Lv2Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
+{
+#ifndef VENDRASOLITH_LISTENER_STATE
+    GTEST_SKIP() << "this build reads no SOFA files";
+#else
+    const auto block = hosttest::listenerStateBlock();
+    ASSERT_GT (block.size(), 1000u);
+    auto own = create();
+    ASSERT_NE (own, nullptr);
+    restoreProcessorBlock (*own, bundle().uri, block);
+    const auto heard = render (*own, impulseIn (inputs(), 0));
+    EXPECT_EQ (processorBlockIn (*own, bundle().uri), block) << "saved again, byte for byte";
+
+    auto builtIn = create();
+    ASSERT_NE (builtIn, nullptr);
+    const auto kemar = render (*builtIn, impulseIn (inputs(), 0));
+    float difference = 0.0f;
+    for (int k = 0; k < heard.getNumSamples(); ++k)
+        difference = std::max (difference, std::abs (heard.getSample (0, k) - kemar.getSample (0, k)));
+    EXPECT_GT (difference, 0.01f) << "the modelled head is heard, not the built-in one";
+#endif
 }
 
 // Run on a display (xvfb-run), apart from the tests above.

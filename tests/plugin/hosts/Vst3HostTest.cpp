@@ -279,7 +279,7 @@ TEST_F (Vst3Bundle, ReportsItsLatency)
     EXPECT_EQ (instance->getLatencySamples(), kReportedLatency);
 }
 
-TEST_F (Vst3Bundle, NegotiatesTheSixConfigurationsAsSurroundLayoutsAndRefusesEveryOther)
+TEST_F (Vst3Bundle, NegotiatesItsConfigurationsAsSurroundLayoutsAndRefusesEveryOther)
 {
     struct Case { const char* name; Set in, out; bool accepted; const char* inputChannels; };
     const Case cases[] = {
@@ -297,6 +297,11 @@ TEST_F (Vst3Bundle, NegotiatesTheSixConfigurationsAsSurroundLayoutsAndRefusesEve
         { "5.1 side to 5.1", fiveOneSide, Set::create5point1(), true, "L R C Lfe Lss Rss" },
         { "5.1 to 5.1 rear", Set::create5point1(), fiveOneRear, true, "L R C Lfe Ls Rs" },
         { "7.1 to 7.1 with centres", Set::create7point1(), Set::create7point1SDDS(), true, "L R C Lfe Lss Rss Lrs Rrs" },
+        { "5.1.4 to stereo", Set::create5point1point4(), Set::stereo(), true, "L R C Lfe Ls Rs Tfl Tfr Trl Trr" },
+        { "7.1.4 to stereo", Set::create7point1point4(), Set::stereo(), true, "L R C Lfe Lss Rss Tfl Tfr Trl Trr Lrs Rrs" },
+        { "5.1.4 to 5.1.4", Set::create5point1point4(), Set::create5point1point4(), false, "" },
+        { "7.1.4 to 7.1.4", Set::create7point1point4(), Set::create7point1point4(), false, "" },
+        { "7.0.4 to stereo", Set::create7point0point4(), Set::stereo(), false, "" },
         { "5.0 to stereo", Set::create5point0(), Set::stereo(), false, "" },
         { "7.0 to stereo", Set::create7point0(), Set::stereo(), false, "" },
         { "6.1 to stereo", Set::create6point1(), Set::stereo(), false, "" },
@@ -349,11 +354,13 @@ TEST_F (Vst3Bundle, EveryDeclaredChannelIsHeardFromItsLoudspeaker)
     // The gains fade in from silence over a few hundred samples; the impulse comes once they
     // have settled, and the previous channel's sound has died away.
     constexpr int impulseAt = 8 * kBlockSize, length = impulseAt + 4 * kBlockSize;
-    std::map<Set::ChannelType, std::vector<std::pair<juce::String, juce::AudioBuffer<float>>>> heardAs;
+    // By loudspeaker and by whether the layout is a height layout (always rendered precisely).
+    std::map<std::pair<Set::ChannelType, bool>, std::vector<std::pair<juce::String, juce::AudioBuffer<float>>>> heardAs;
 
     for (const auto& layout : { Set::mono(), Set::stereo(), Set::create5point1(), fiveOneSide, fiveOneRear,
-                                Set::create7point1(), Set::create7point1SDDS() })
+                                Set::create7point1(), Set::create7point1SDDS(), Set::create5point1point4(), Set::create7point1point4() })
     {
+        const bool heights = layout.size() > 8;
         auto plugin = host().createInstance (layout, Set::stereo());
         ASSERT_NE (plugin, nullptr);
         std::map<Set::ChannelType, EarCues> heard;
@@ -367,8 +374,10 @@ TEST_F (Vst3Bundle, EveryDeclaredChannelIsHeardFromItsLoudspeaker)
             const auto output = render (*plugin, input);
             const auto cues = cuesOf (output, impulseAt, kSampleRate);
             heard[type] = cues;
-            heardAs[type].emplace_back (layout.getDescription(), output);
-            hosttest::expectHeardFrom (cues, directionOf (type));
+            heardAs[{ type, heights }].emplace_back (layout.getDescription(), output);
+            hosttest::expectHeardFrom (cues, directionOf (type), ! heights);
+            if (heights)
+                hosttest::expectHeardFromOnTheSphere (output, impulseAt, directionOf (type), hosttest::elevationOf (type));
         }
 
         // A front centre channel is heard nearer the middle than the front pair.
@@ -380,9 +389,11 @@ TEST_F (Vst3Bundle, EveryDeclaredChannelIsHeardFromItsLoudspeaker)
     }
 
     // Whatever a layout's order, one loudspeaker sounds the same in every layout that has it
-    // (7.1 arrives as L R C LFE Lss Rss Lrs Rrs, the sides first); a side and a rear surround differ.
-    for (const auto& [type, outputs] : heardAs)
+    // (7.1 arrives as L R C LFE Lss Rss Lrs Rrs, the sides first; 7.1.4 with the rears last),
+    // among the bed layouts and among the height layouts; a side and a rear surround differ.
+    for (const auto& [key, outputs] : heardAs)
     {
+        const auto type = key.first;
         for (const auto& [layout, output] : outputs)
         {
             const auto& [firstLayout, first] = outputs.front();
@@ -392,31 +403,40 @@ TEST_F (Vst3Bundle, EveryDeclaredChannelIsHeardFromItsLoudspeaker)
                     << Set::getChannelTypeName (type) << " in " << layout << " and in " << firstLayout;
         }
     }
-    const auto& side = heardAs.at (Set::leftSurroundSide).front().second;
-    const auto& rear = heardAs.at (Set::leftSurroundRear).front().second;
+    EXPECT_EQ (heardAs.at ({ Set::topRearRight, true }).size(), 2u);
+    const auto& side = heardAs.at ({ Set::leftSurroundSide, false }).front().second;
+    const auto& rear = heardAs.at ({ Set::leftSurroundRear, false }).front().second;
     EXPECT_GT (largestDifference (side.getReadPointer (0), rear.getReadPointer (0), 0, side.getNumSamples()), 0.05f * side.getMagnitude (0, side.getNumSamples()));
 }
 
-TEST_F (Vst3Bundle, SevenOneArrivingSidesFirstSoundsAsTheConfigurationOfItsLoudspeakers)
+TEST_F (Vst3Bundle, SurroundInTheFrameworksOrderSoundsAsTheConfigurationOfItsLoudspeakers)
 {
-    // The framework hands 7.1 over as L R C LFE Lss Rss Lrs Rrs; configuration 5 reads
-    // L R C LFE Lsr Rsr Lss Rss by position. Each declared channel must sound exactly as the
-    // configuration's channel of the same loudspeaker.
-    const int positionInConfiguration[] = { 0, 1, 2, 3, 6, 7, 4, 5 };
-    auto declared = host().createInstance (Set::create7point1(), Set::stereo());
-    auto positional = host().createInstance (Set::create7point1(), Set::stereo());
-    ASSERT_TRUE (declared != nullptr && positional != nullptr);
-    restoreProcessorBlock (*positional, vst2test::stateBlock ("<Root><idxInputConfig>5</idxInputConfig></Root>"));
+    // The framework hands 7.1 over as L R C LFE Lss Rss Lrs Rrs, and 7.1.4 as L R C LFE Lss Rss
+    // Ltf Rtf Ltr Rtr Lrs Rrs; configurations 5 and 11 read L R C LFE Lsr Rsr Lss Rss (Ltf Rtf
+    // Ltr Rtr) by position. Each declared channel must sound exactly as the configuration's
+    // channel of the same loudspeaker.
+    struct Case { Set layout; int configuration; std::vector<int> positionInConfiguration; };
+    for (const auto& c : { Case { Set::create7point1(), 5, { 0, 1, 2, 3, 6, 7, 4, 5 } },
+                           Case { Set::create7point1point4(), 11, { 0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 4, 5 } } })
+    {
+        SCOPED_TRACE (c.layout.getDescription());
+        const int channels = c.layout.size();
+        auto declared = host().createInstance (c.layout, Set::stereo());
+        auto positional = host().createInstance (c.layout, Set::stereo());
+        ASSERT_TRUE (declared != nullptr && positional != nullptr);
+        restoreProcessorBlock (*positional, vst2test::stateBlock ("<Root><idxInputConfig>" + std::to_string (c.configuration)
+                                                                  + "</idxInputConfig></Root>"));
 
-    const auto input = noise (8, 16 * kBlockSize, 11);
-    juce::AudioBuffer<float> reordered (8, input.getNumSamples());
-    for (int c = 0; c < 8; ++c)
-        reordered.copyFrom (positionInConfiguration[c], 0, input, c, 0, input.getNumSamples());
+        const auto input = noise (channels, 16 * kBlockSize, 11);
+        juce::AudioBuffer<float> reordered (channels, input.getNumSamples());
+        for (int ch = 0; ch < channels; ++ch)
+            reordered.copyFrom (c.positionInConfiguration[(size_t) ch], 0, input, ch, 0, input.getNumSamples());
 
-    const auto heard = render (*declared, input), expected = render (*positional, reordered);
-    for (int c = 0; c < 2; ++c)
-        EXPECT_LE (largestDifference (heard.getReadPointer (c), expected.getReadPointer (c), 0, input.getNumSamples()),
-                   1.0e-6f * expected.getMagnitude (c, 0, input.getNumSamples())) << "ear " << c;
+        const auto heard = render (*declared, input), expected = render (*positional, reordered);
+        for (int ear = 0; ear < 2; ++ear)
+            EXPECT_LE (largestDifference (heard.getReadPointer (ear), expected.getReadPointer (ear), 0, input.getNumSamples()),
+                       1.0e-6f * expected.getMagnitude (ear, 0, input.getNumSamples())) << "ear " << ear;
+    }
 }
 
 TEST_F (Vst3Bundle, AnyBlockSizeGivesTheSameOutput)
@@ -540,6 +560,94 @@ TEST_F (Vst3Bundle, StateCrossesToVst2AndBackByteForByte)
     const auto cues = cuesOf (render (*positional, rightOnly), 6 * kBlockSize, kSampleRate);
     EXPECT_NEAR (cues.levelDb, 0.0, 1.0);
     EXPECT_LE (std::abs (cues.lead), 1);
+}
+
+TEST_F (Vst3Bundle, HeightLayoutsAndThePreciseOptionCrossToVst2AndBack)
+{
+    // A 5.1.4 track saves "not chosen", as every declared layout does; the configurations of
+    // the height layouts and the option, saved by VST 2.4, restore here and are saved again
+    // unchanged.
+    auto heights = host().createInstance (Set::create5point1point4(), Set::stereo());
+    ASSERT_NE (heights, nullptr);
+    render (*heights, silence (10, kBlockSize));
+    EXPECT_NE (textOf (processorBlockIn (*heights)).find ("<idxInputConfig>-1</idxInputConfig>"), std::string::npos);
+
+    for (const auto* document : { "<Root><Angle>0.25</Angle><Width>0.5</Width><Gain>0.84</Gain><idxInputConfig>10</idxInputConfig>"
+                                  "<idxBassBoost>0</idxBassBoost><idxGUI>0</idxGUI><precise>1</precise></Root>",
+                                  "<Root><Angle>0.25</Angle><Width>0.5</Width><Gain>0.84</Gain><idxInputConfig>11</idxInputConfig>"
+                                  "<idxBassBoost>0</idxBassBoost><idxGUI>0</idxGUI></Root>" })
+    {
+        const auto fromVst2 = hosttest::savedByVst2 (document);
+        ASSERT_EQ (textOf (fromVst2), document);
+        auto restored = host().createInstance (Set::create7point1point4(), Set::stereo());
+        ASSERT_NE (restored, nullptr);
+        restoreProcessorBlock (*restored, fromVst2);
+        render (*restored, silence (12, kBlockSize));
+        EXPECT_EQ (processorBlockIn (*restored), fromVst2);
+        EXPECT_FLOAT_EQ (hosttest::restoredInVst2 (processorBlockIn (*restored), 1), 0.5f);
+    }
+
+    // The option restored is heard: a stereo track gathered at 36 degrees, between the ring's
+    // loudspeakers, sounds as the sphere gives that direction, and otherwise on the ring.
+    constexpr int impulseAt = 8 * kBlockSize, length = impulseAt + 4 * kBlockSize;
+    for (const bool precise : { true, false })
+    {
+        auto stereo = host().createInstance (Set::stereo(), Set::stereo());
+        ASSERT_NE (stereo, nullptr);
+        restoreProcessorBlock (*stereo, vst2test::stateBlock (std::string ("<Root><Angle>0.1</Angle><Width>0</Width>")
+                                                              + (precise ? "<precise>1</precise>" : "") + "</Root>"));
+        auto input = silence (2, length);
+        input.setSample (0, impulseAt, 1.0f);
+        const auto output = render (*stereo, input);
+        if (precise)
+            hosttest::expectHeardFromOnTheSphere (output, impulseAt, 36.0f, 0.0f);
+        else
+            EXPECT_FALSE (hosttest::isHeardFromOnTheSphere (output, impulseAt, 36.0f, 0.0f)) << "the ring pans between loudspeakers";
+    }
+}
+
+TEST_F (Vst3Bundle, AHeadTrackerTurnsTheScene)
+{
+    // Both inputs alike: a source ahead. A tracker reports the head turned right: heard left.
+    const auto [state, port] = hosttest::trackingStateOnAFreePort();
+    restoreProcessorBlock (*instance, state);
+    auto input = silence (2, 12 * kBlockSize);
+    input.setSample (0, 6 * kBlockSize, 1.0f);
+    input.setSample (1, 6 * kBlockSize, 1.0f);
+    EXPECT_NEAR (cuesOf (render (*instance, input), 6 * kBlockSize, kSampleRate).levelDb, 0.0, 1.0);
+
+    double levelDb = 0.0;
+    for (int attempt = 0; attempt < 20 && levelDb > -10.0; ++attempt)
+    {
+        hosttest::sendYaw (port, 90.0f);
+        juce::Thread::sleep (50);
+        levelDb = cuesOf (render (*instance, input), 6 * kBlockSize, kSampleRate).levelDb;
+    }
+    EXPECT_LT (levelDb, -10.0) << "right ear over left: the head turned right hears the source on the left";
+}
+
+TEST_F (Vst3Bundle, AListenersOwnSetCrossesToVst2AndBackAndIsHeard)
+{
+#ifndef VENDRASOLITH_LISTENER_STATE
+    GTEST_SKIP() << "this build reads no SOFA files";
+#else
+    const auto block = hosttest::listenerStateBlock();
+    ASSERT_GT (block.size(), 1000u);
+    restoreProcessorBlock (*instance, block);
+    auto input = silence (2, 12 * kBlockSize);
+    input.setSample (0, 6 * kBlockSize, 1.0f);
+    const auto own = render (*instance, input);
+    EXPECT_EQ (processorBlockIn (*instance), block) << "saved again, byte for byte";
+    hosttest::restoredInVst2 (block, 0);
+
+    auto builtIn = host().createInstance (Set::stereo(), Set::stereo());
+    ASSERT_NE (builtIn, nullptr);
+    const auto kemar = render (*builtIn, input);
+    float difference = 0.0f;
+    for (int k = 0; k < own.getNumSamples(); ++k)
+        difference = std::max (difference, std::abs (own.getSample (0, k) - kemar.getSample (0, k)));
+    EXPECT_GT (difference, 0.01f) << "the modelled head is heard, not the built-in one";
+#endif
 }
 
 //==============================================================================

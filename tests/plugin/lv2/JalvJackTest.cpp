@@ -52,6 +52,12 @@ const JalvCase jalvCases[] = {
     { "SevenPointOne", "https://quillbright.example/plugins/vendrasolith-7.1", "libVendrasolith-7.1.so",
       { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
         Set::leftSurroundSide, Set::rightSurroundSide } },
+    { "FivePointOnePointFour", "https://quillbright.example/plugins/vendrasolith-5.1.4", "libVendrasolith-5.1.4.so",
+      { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
+        Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight } },
+    { "SevenPointOnePointFour", "https://quillbright.example/plugins/vendrasolith-7.1.4", "libVendrasolith-7.1.4.so",
+      { Set::left, Set::right, Set::centre, Set::LFE, Set::leftSurroundRear, Set::rightSurroundRear,
+        Set::leftSurroundSide, Set::rightSurroundSide, Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight } },
 };
 
 bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -345,7 +351,13 @@ TEST_P (JalvOnJack, RunsTheBundleWithItsPortsLatencyAndLoudspeakers)
         SCOPED_TRACE ("audio_in_" + std::to_string (c + 1) + ": " + Set::getChannelTypeName (bundle.loudspeakers[(size_t) c]).toStdString());
         const auto pair = impulses.pairFor (c);
         EXPECT_GT (pair.getMagnitude (0, kSpacing), 0.05f);
-        hosttest::expectHeardFrom (hosttest::cuesOf (pair, kImpulseAt, kSampleRate), hosttest::directionOf (bundle.loudspeakers[(size_t) c]));
+        // Height layouts are rendered precisely, each channel from its direction on the sphere
+        // (where JACK's cycles put the impulse in the renderer's hops is JACK's to choose).
+        const auto speaker = bundle.loudspeakers[(size_t) c];
+        const bool heights = inputs > 8;
+        hosttest::expectHeardFrom (hosttest::cuesOf (pair, kImpulseAt, kSampleRate), hosttest::directionOf (speaker), ! heights);
+        if (heights && hosttest::isHeight (speaker))
+            hosttest::expectNearerItsElevationThanThePlane (pair, kImpulseAt, hosttest::directionOf (speaker), hosttest::elevationOf (speaker));
     }
 
     jack_client_close (observer);

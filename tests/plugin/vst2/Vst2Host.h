@@ -1,8 +1,17 @@
-// A VST 2.4 host of our own: it loads the built plug-in library with dlopen, the way hosts
-// do, and talks to it only through the published binary interface defined below.
+// A VST 2.4 host of our own: it loads the built plug-in library with dlopen (LoadLibrary on
+// Windows), the way hosts do, and talks to it only through the published binary interface
+// defined below.
 #pragma once
 
-#include <dlfcn.h>
+#if defined (_WIN32)
+ #define WIN32_LEAN_AND_MEAN
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -95,10 +104,39 @@ inline constexpr int32_t mono = 0, stereo = 1, quad = 11, surround51 = 15, cine7
 }
 
 //==============================================================================
+#if defined (_WIN32)
+inline void* pluginLibrary()
+{
+    static void* library = []
+    {
+        std::string path = VENDRASOLITH_VST_PATH;
+        std::replace (path.begin(), path.end(), '/', '\\');
+        return static_cast<void*> (LoadLibraryA (path.c_str()));
+    }();
+    return library;
+}
+
+inline std::string libraryError()
+{
+    return "LoadLibrary failed with error " + std::to_string (GetLastError());
+}
+
+inline EntryPoint entryPoint (const char* name)
+{
+    auto* library = static_cast<HMODULE> (pluginLibrary());
+    return library != nullptr ? reinterpret_cast<EntryPoint> (reinterpret_cast<void*> (GetProcAddress (library, name))) : nullptr;
+}
+#else
 inline void* pluginLibrary()
 {
     static void* library = dlopen (VENDRASOLITH_VST_PATH, RTLD_NOW | RTLD_LOCAL);
     return library;
+}
+
+inline std::string libraryError()
+{
+    const char* error = dlerror();
+    return error != nullptr ? error : "";
 }
 
 inline EntryPoint entryPoint (const char* name)
@@ -107,6 +145,7 @@ inline EntryPoint entryPoint (const char* name)
     auto* library = pluginLibrary();
     return library != nullptr ? reinterpret_cast<EntryPoint> (dlsym (library, name)) : nullptr;
 }
+#endif
 
 /** One plug-in instance, driven from the test's thread. */
 class Instance

@@ -15,7 +15,7 @@ class EntryPoints : public testing::TestWithParam<const char*>
 
 TEST_P (EntryPoints, EffectRecordAndIdentity)
 {
-    ASSERT_NE (pluginLibrary(), nullptr) << dlerror();
+    ASSERT_NE (pluginLibrary(), nullptr) << libraryError();
     Instance plugin (GetParam());
     ASSERT_NE (plugin.effect, nullptr);
     const Effect& e = *plugin.effect;
@@ -154,6 +154,44 @@ TEST (Vst2Host, ChunkSavesAndRestoresTheStateBlock)
     EXPECT_EQ (plugin.effect->getParameter (plugin.effect, 1), 0.5f);
     EXPECT_EQ (plugin.text (op::getParamDisplay, 2), "1");
     EXPECT_EQ (plugin.chunk(), restored);
+
+    // The rendering option (written only while on) and the height layouts' configurations,
+    // saved by any format, come back byte for byte, and a state without the option turns it off.
+    for (const char* document : { "<Root><Angle>0.25</Angle><Width>0.5</Width><Gain>1</Gain><idxInputConfig>10</idxInputConfig>"
+                                  "<idxBassBoost>0</idxBassBoost><idxGUI>0</idxGUI><precise>1</precise></Root>",
+                                  "<Root><Angle>0.25</Angle><Width>0.5</Width><Gain>1</Gain><idxInputConfig>11</idxInputConfig>"
+                                  "<idxBassBoost>0</idxBassBoost><idxGUI>0</idxGUI><trueRate>1</trueRate><precise>1</precise></Root>",
+                                  "<Root><Angle>0.25</Angle><Width>0.5</Width><Gain>1</Gain><idxInputConfig>11</idxInputConfig>"
+                                  "<idxBassBoost>0</idxBassBoost><idxGUI>0</idxGUI></Root>" })
+    {
+        plugin.setChunk (stateBlock (document));
+        EXPECT_EQ (plugin.chunk(), stateBlock (document)) << document;
+    }
+}
+
+TEST (Vst2Host, ThePreciseOptionRestoredFromAStateIsHeard)
+{
+    // A source between the ring's loudspeakers (every channel gathered at 36 degrees) sounds
+    // otherwise through the measured sphere than panned on the ring.
+    const auto rendered = [] (const char* precise)
+    {
+        Instance plugin;
+        EXPECT_TRUE (plugin.setArrangement (arrangement::stereo, 2, arrangement::stereo, 2));
+        plugin.setChunk (stateBlock (std::string ("<Root><Angle>0.1</Angle><Width>0</Width>") + precise + "</Root>"));
+        plugin.start (512);
+        return plugin.process (noise (2, 16384), 2, 512);
+    };
+    const auto ring = rendered (""), precise = rendered ("<precise>1</precise>"), again = rendered ("<precise>1</precise>");
+    float largest = 0.0f, peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (size_t k = 0; k < ring[(size_t) c].size(); ++k)
+        {
+            largest = std::max (largest, std::abs (precise[(size_t) c][k] - ring[(size_t) c][k]));
+            peak = std::max (peak, std::abs (ring[(size_t) c][k]));
+            ASSERT_EQ (precise[(size_t) c][k], again[(size_t) c][k]);
+        }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_GT (largest, 0.05f * peak);
 }
 
 TEST (Vst2Host, WithoutArrangementThePluginRunsAs71)
