@@ -85,15 +85,17 @@ int render (const Options& options)
         settings.configuration = chooseConfiguration (reading, source->numChannels());
     }
 
-    // A listener's own responses replace the ring's; precise mode (and with it every height
-    // layout) listens through the built-in sphere, so they would go unheard.
-    const bool precise = options.precise || vendrasolith::InputConfiguration::isHeightLayout (settings.configuration);
-    if (! options.hrtfPath.empty() && precise)
-        throw UsageError ("--hrtf applies to the ring only: --precise and the 5.1.4 and 7.1.4 layouts listen through "
-                          "the built-in measured sphere");
+    // Precise mode (the option, every height layout and a turned head) listens through the
+    // listener's whole set as the plug-in loads it; the ring alone through the table made for
+    // the input's rate.
+    const bool precise = options.precise || vendrasolith::InputConfiguration::isHeightLayout (settings.configuration)
+                         || options.yawDegrees || options.pitchDegrees || options.rollDegrees
+                         || ! options.headTrackPath.empty();
 
     const auto target = OutputTarget::check (options.output, options.sampleFormat, options.input);
-    if (! options.hrtfPath.empty())
+    if (! options.hrtfPath.empty() && precise)
+        settings.listenerHrtf = options.hrtfPath;
+    else if (! options.hrtfPath.empty())
         settings.headResponses = headResponsesFromSofa (options.hrtfPath, source->sampleRate(), options.trueRate, warn);
     settings.trueRate = options.trueRate;
     settings.precise = options.precise;

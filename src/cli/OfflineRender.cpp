@@ -149,6 +149,9 @@ RenderSummary renderOffline (SampleSource& source, OutputFile& output, const Ren
         setParameter (VantorAudioProcessor::widthIndex, settings.widthPercent / 100.0);
         setParameter (VantorAudioProcessor::gainIndex, (settings.gainDecibels + 90.0) / 100.0);
         processor->setBassBoostStep (settings.bassStep);
+        if (! settings.listenerHrtf.empty())
+            if (const auto problem = processor->loadHrtfFile (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (settings.listenerHrtf.c_str()))); problem.isNotEmpty())
+                throw RenderError (problem.toStdString());
         // A listener's own table is made for the input's rate already (see HeadResponses.h).
         if (settings.headResponses)
             processor->setHeadResponses (settings.headResponses->values.data(), settings.headResponses->taps);

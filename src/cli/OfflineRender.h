@@ -21,6 +21,7 @@ struct RenderSettings
     bool trueRate = false;                      // the plug-in's rate option
     bool precise = false;                       // the plug-in's rendering option
     std::optional<HeadResponses> headResponses; // none: the built-in table
+    std::string listenerHrtf;                   // or a SOFA file loaded as the plug-in loads it
     std::optional<HeadOrientation> headOrientation; // a fixed head rotation
     std::optional<HeadPath> headPath;               // or a recorded one
     std::optional<juce::MemoryBlock> state;         // a saved state's settings, instead of the above

@@ -5,6 +5,7 @@
 
 #if VENDRASOLITH_TEST_SOFA
  #include "SofaWriter.h"
+ #include "SphericalHead.h"
 #endif
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -725,9 +726,6 @@ TEST_F (RenderProgram, BadInputFailsWithOneLineAndLeavesNoFile)
         { { "--demo", "out.wav", "--layout", "5.1" }, "--layout does not apply to --demo", 2 },
         { { "in6.wav", "out.wav", "--layout", "5.1.4" }, "reads 10 channels but 'in6.wav' has 6", 2 },
         { { "in6.wav", "out.wav", "--precise=1" }, "--precise takes no value", 2 },
-        // A listener's own responses are the ring's; precise mode would not hear them.
-        { { "in6.wav", "out.wav", "--hrtf", "my.sofa", "--precise" }, "--hrtf applies to the ring only", 2 },
-        { { "in12.wav", "out.wav", "--hrtf", "my.sofa" }, "--hrtf applies to the ring only", 2 },
     };
 
     const auto before = listing();
@@ -925,6 +923,47 @@ TEST_F (RenderProgram, HrtfPlacesTheDirectSoundAsTheRateOptionDoes)
         }
         EXPECT_LT (worst, 1.0e-5f * peak);
     }
+}
+
+TEST_F (RenderProgram, HrtfInPreciseModeIsTheWholeSet)
+{
+    if (! kemarInstalled())
+        GTEST_SKIP() << VENDRASOLITH_KEMAR_SOFA << " is not installed";
+
+    // The built-in set's own file in precise mode, with the height layout and with the head
+    // turned, sounds as the built-in sphere does: the whole set is heard, not only the ring.
+    writeAudio (file ("in12.wav"), noise (12, 22050), 44100.0);
+    for (const auto& extra : std::vector<std::vector<std::string>> { { "--precise", "--layout", "7.1" },
+                                                                     {},
+                                                                     { "--yaw", "30" } })
+    {
+        std::vector<std::string> builtInArguments { "in12.wav", "--bits", "32f" };
+        builtInArguments.insert (builtInArguments.end(), extra.begin(), extra.end());
+        auto ownArguments = builtInArguments;
+        ownArguments.insert (ownArguments.end(), { "--hrtf", VENDRASOLITH_KEMAR_SOFA });
+        const auto builtIn = renderOk (builtInArguments, "builtin.wav");
+        const auto own = renderOk (ownArguments, "own.wav");
+        ASSERT_EQ (own.frames(), builtIn.frames());
+        float worst = 0.0f, peak = 0.0f;
+        for (size_t ear = 0; ear < 2; ++ear)
+            for (size_t k = 0; k < own.frames(); ++k)
+            {
+                worst = std::max (worst, std::fabs (own.channels[ear][k] - builtIn.channels[ear][k]));
+                peak = std::max (peak, std::fabs (builtIn.channels[ear][k]));
+            }
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (worst, 1.0e-5f) << (extra.empty() ? std::string ("7.1.4") : extra[0]);
+    }
+
+    // Another head's set is heard there too: a modelled head's time difference, not the dummy's.
+    using namespace vendrasolith::fixtures;
+    writeSofa (path ("head.sofa"), sphericalHeadContents (44100.0, 256, 10.0, { -30.0, 0.0, 30.0 }));
+    const auto ears = sphericalHeadResponses (270.0, 0.0, 44100.0, 256);
+    const double model = 1e6 * vendrasolith::hrtf::interauralDelaySeconds (ears[0], ears[1], 44100.0);
+    const double dummy = renderSideImpulse (44100.0, { "--precise" }).itdMicroseconds;
+    const double own = renderSideImpulse (44100.0, { "--precise", "--hrtf", "head.sofa" }).itdMicroseconds;
+    EXPECT_NEAR (own, model, 0.02 * std::fabs (model)) << "the dummy head's: " << dummy;
+    EXPECT_GT (std::fabs (own - dummy), 20.0);
 }
 
 TEST_F (RenderProgram, HrtfWarnsOfDirectionsOffAndOfResponsesCutShort)
