@@ -329,3 +329,32 @@ TEST (PreciseMode, ASteadySourceMakesNoNewFilters)
     EXPECT_GT (r->sphereConvolver().filtersMade(), made);
 }
 } // namespace
+
+namespace
+{
+TEST (PreciseMode, NothingSoundsWellBeforeTheDirectSound)
+{
+    // An impulse on each channel of 7.1.4: what comes out more than 32 samples before the
+    // response's onset (its first sample at a tenth of the peak) stays 45 dB below the peak,
+    // however the neighbours' spectra had to be brought to their power in between.
+    for (int channel = 0; channel < 12; ++channel)
+    {
+        auto r = preciseRenderer (kSevenOneFour);
+        Stream in (12, std::vector<float> (8192 + 4096));
+        in[(size_t) channel][8192] = 1.0f;
+        const auto out = renderInCalls (*r, in, { 256 });
+
+        float peak = 0.0f;
+        size_t onset = 0;
+        for (size_t k = 8192; k < out[0].size(); ++k)
+            peak = std::max ({ peak, std::fabs (out[0][k]), std::fabs (out[1][k]) });
+        for (size_t k = 8192; k < out[0].size() && onset == 0; ++k)
+            if (std::max (std::fabs (out[0][k]), std::fabs (out[1][k])) >= 0.1f * peak)
+                onset = k;
+        float early = 0.0f;
+        for (size_t k = 8192; k + 32 < onset; ++k)
+            early = std::max ({ early, std::fabs (out[0][k]), std::fabs (out[1][k]) });
+        EXPECT_LT (20.0 * std::log10 (early / peak + 1.0e-12), -45.0) << "channel " << channel;
+    }
+}
+} // namespace
