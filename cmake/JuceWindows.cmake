@@ -47,7 +47,7 @@ set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "${VENDRASOLIT
 
 foreach(module juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_plugin_client
                juce_audio_processors juce_audio_utils juce_core juce_data_structures juce_dsp juce_events
-               juce_graphics juce_gui_basics juce_gui_extra juce_osc)
+               juce_graphics juce_gui_basics juce_gui_extra)
   juce_add_module("${_juce_copy}/${module}" ALIAS_NAMESPACE juce)
 endforeach()
 

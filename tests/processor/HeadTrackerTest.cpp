@@ -183,6 +183,10 @@ TEST_F (LoopbackTracker, HostileDatagramsChangeNothing)
     sendRaw (unknownType, sizeof (unknownType));
     const char notOsc[] = "GET / HTTP/1.1\r\n\r\n";
     sendRaw (notOsc, sizeof (notOsc));
+    // An address that is not UTF-8 once made the framework's tokeniser copy a negative length.
+    const unsigned char notUtf8[] = { '/', '/', 'r', 'e', '/', '/', 'i', 't', 0xc1, '/', '/', 'r', 0xff, 0xff, 0, 0,
+                                      ',', 'f', 0, 0, 0x42, 0xb4, 0, 0 };
+    sendRaw (notUtf8, sizeof (notUtf8));
     send (message ("/ypr", { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f }));
     send (message ("/quaternion", { 1.0e30f, 1.0e30f, 0.0f, 0.0f }));
     expectOrientation (tracker.currentOrientation(), 30, 10, -5);
