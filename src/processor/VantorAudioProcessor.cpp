@@ -486,7 +486,9 @@ void VantorAudioProcessor::processPiece (float* const* channels, int numChannels
     // The dry signal is taken before the renderer overwrites the buffer in place. It follows
     // the layout in use: where one channel is read (Mono, or the fall-back to it), that
     // channel alone reaches both ears, bypassed as rendered.
-    const int readChannels = activeInputCount.load();
+    // Never more than the host handed over: it may give fewer than it declared, and a
+    // request for a larger layout can land between the fall-back check and this block.
+    const int readChannels = std::min (activeInputCount.load(), numChannels);
     const int dryInputs = readChannels == 1 ? 1 : std::min (getTotalNumInputChannels(), numChannels);
     float* dry[] = { dryBlock[0].data(), dryBlock[1].data() };
     dryDelay.process (channels, dryInputs, dry, numSamples);

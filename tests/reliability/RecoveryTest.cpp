@@ -110,4 +110,38 @@ TEST (Recovery, OverflowingBurstsLeaveNoTraceAfterOneFrame)
         }
     }
 }
+// A host may hand over fewer channels than the layout it declared (or a request for a
+// larger layout may land while a block is under way): the plug-in reads the channels it
+// was given and no more, and its output stays finite.
+TEST (Recovery, FewerChannelsThanDeclaredAreReadWithoutOverrun)
+{
+    struct Case
+    {
+        int configuration, declared, handed;
+    };
+    const Case cases[] = { { 11, 12, 8 }, { 10, 10, 6 }, { 9, 8, 2 }, { 2, 6, 3 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("configuration " + std::to_string (c.configuration) + ", " + std::to_string (c.handed) + " of "
+                      + std::to_string (c.declared) + " channels");
+        VantorAudioProcessor processor (juce::PluginHostType::UnknownHost);
+        processor.setPlayConfigDetails (c.declared, 2, 48000.0, kBlock);
+        processor.requestInputConfiguration (c.configuration);
+        processor.prepareToPlay (48000.0, kBlock);
+
+        juce::AudioBuffer<float> buffer (c.handed, kBlock);
+        juce::MidiBuffer midi;
+        for (int round = 0; round < 8; ++round)
+        {
+            for (int ch = 0; ch < c.handed; ++ch)
+                for (int k = 0; k < kBlock; ++k)
+                    buffer.setSample (ch, k, 0.3f * std::sin (0.01f * (float) (ch + 1) * (float) (k + round * kBlock)));
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < kBlock; ++k)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, k))) << "channel " << ch << " sample " << k;
+        }
+        EXPECT_GT (buffer.getRMSLevel (0, 0, kBlock) + buffer.getRMSLevel (1, 0, kBlock), 1.0e-3f);
+    }
+}
 } // namespace
