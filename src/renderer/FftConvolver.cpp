@@ -1,5 +1,6 @@
 #include "FftConvolver.h"
 #include "BinProducts.h"
+#include "SilenceScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,21 +11,6 @@ namespace vendrasolith
 {
 namespace
 {
-    bool anyNonZero (const float* samples, int count) noexcept
-    {
-        // Silent feeds are scanned whole every hop, so the scan is an OR of the bits, which
-        // vectorises, rather than a compare and branch per sample. The sign is masked off
-        // at the end: -0 is silent too.
-        std::uint32_t any = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            any |= bits;
-        }
-        return (any & 0x7fffffffu) != 0;
-    }
-
     // Ring runs that may pass the end continue at its start.
     template <typename Operation>
     void onRing (float* ring, int start, int count, Operation operation) noexcept

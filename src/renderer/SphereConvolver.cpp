@@ -1,5 +1,6 @@
 #include "SphereConvolver.h"
 #include "BinProducts.h"
+#include "SilenceScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +11,6 @@ namespace vendrasolith
 {
 namespace
 {
-bool anyNonZero (const float* samples, int count) noexcept
-{
-    std::uint32_t any = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        any |= bits;
-    }
-    return (any & 0x7fffffffu) != 0;
-}
-
 /** Samples of input history each slot keeps: the longest transform, in whole hops. */
 constexpr int kHistory = (RealFft::kLargestSize + kConvolutionHop - 1) / kConvolutionHop * kConvolutionHop;
 } // namespace
