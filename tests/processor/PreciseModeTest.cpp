@@ -160,13 +160,19 @@ TEST (HeightLayouts, EveryChannelIsHeardFromItsLoudspeakerWithOrWithoutTheOption
             const double lateral = std::sin (juce::degreesToRadians ((double) speaker.direction.azimuthDegrees));
             const double itd = vendrasolith::hrtf::interauralDelaySeconds (expected.left, expected.right, kRate);
             if (std::abs (lateral) > 0.1)
+            {
                 EXPECT_GT (itd * -lateral, 100.0e-6) << itd;
+            }
             else
+            {
                 EXPECT_LT (std::abs (itd), 30.0e-6);
+            }
 
             // A height is not its azimuth in the horizontal plane: the pinna's cue differs.
             if (speaker.direction.elevationDegrees > 0.0f)
+            {
                 EXPECT_GT (largestBandDifferenceDb (expected, heardFrom ({ speaker.direction.azimuthDegrees, 0.0f })), 3.0);
+            }
         }
     }
 }

@@ -9,7 +9,7 @@
 class OscPoseSender
 {
 public:
-    explicit OscPoseSender (int port) : port (port) {}
+    explicit OscPoseSender (int destinationPort) : port (destinationPort) {}
 
     bool send (const char* address, std::initializer_list<float> values)
     {
