@@ -18,5 +18,12 @@ endif()
 # this script's pipes would keep it waiting as long as it runs.
 execute_process(COMMAND sh -c "wineserver -p60 </dev/null >/dev/null 2>&1" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
+  # A server left by a run that ended less than a minute ago refuses a second one: it is
+  # ended, and a fresh one started, so that a repeated run starts as the first did.
+  execute_process(COMMAND wineserver -k)
+  execute_process(COMMAND wineserver -w)
+  execute_process(COMMAND sh -c "wineserver -p60 </dev/null >/dev/null 2>&1" RESULT_VARIABLE result)
+endif()
+if(NOT result EQUAL 0)
   message(FATAL_ERROR "the Wine server did not start (${result})")
 endif()
