@@ -1,18 +1,35 @@
-# The framework's OSC receiver builds its strings from whatever bytes a datagram holds, and an
-# address that is not valid UTF-8 makes its address tokeniser copy a negative length: one
-# hostile packet corrupts the memory of the host the plug-in runs in (found by the OSC fuzz
-# target). OSC strings are ASCII, so this copy of the module, written into the build tree and
-# compiled instead of the installed one, refuses any string with a byte past ASCII before it
-# is read. Configuring stops if the passage is not found (another framework version).
+# The framework's OSC receiver trusts what a datagram says of itself. Found by the OSC fuzz
+# target, each a single hostile packet:
+# - strings: it builds them from whatever bytes are there, and an address that is not valid
+#   UTF-8 makes its address tokeniser copy a negative length, corrupting the memory of the
+#   host the plug-in runs in. OSC strings are ASCII: a string with a byte past ASCII is
+#   refused before it is read.
+# - blob sizes: it adds 3 to the size a packet declares (a signed overflow at 2^31 - 1) and
+#   checks only the padding against what is left. A negative size, or one larger than the
+#   rest of the packet, is refused.
+# - bundle element sizes: a negative size turns into a huge unsigned one that passes every
+#   check, and the first byte past the packet is read. A size below 4 is refused as signed.
+# This copy of the module, written into the build tree, is compiled instead of the installed
+# one. Configuring stops if a passage is not found (another framework version).
 set(_osc_source "${JUCE_MODULES_DIR}/juce_osc")
 set(VENDRASOLITH_OSC_COPY "${PROJECT_BINARY_DIR}/juce-osc/juce_osc")
 file(COPY "${_osc_source}/" DESTINATION "${VENDRASOLITH_OSC_COPY}")
 
 set(_receiver "${VENDRASOLITH_OSC_COPY}/osc/juce_OSCReceiver.cpp")
 file(READ "${_osc_source}/osc/juce_OSCReceiver.cpp" _text)
-set(_old "            auto posBegin = (size_t) getPosition();
-            auto s = input.readString();")
-set(_new "            auto posBegin = (size_t) getPosition();
+
+function(_osc_replace old new)
+  string(FIND "${_text}" "${old}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "OSC receiver patch: passage not found in ${_osc_source}/osc/juce_OSCReceiver.cpp:\n${old}")
+  endif()
+  string(REPLACE "${old}" "${new}" _text "${_text}")
+  set(_text "${_text}" PARENT_SCOPE)
+endfunction()
+
+_osc_replace("            auto posBegin = (size_t) getPosition();
+            auto s = input.readString();"
+"            auto posBegin = (size_t) getPosition();
 
             // Patched in by cmake/OscReceiverPatch.cmake: nothing but ASCII reaches a String.
             for (auto i = posBegin; i < getDataSize() && static_cast<const char*> (getData())[i] != '\\0'; ++i)
@@ -20,11 +37,25 @@ set(_new "            auto posBegin = (size_t) getPosition();
                     throw OSCFormatError (\"OSC input stream format error: string is not ASCII\");
 
             auto s = input.readString();")
-string(FIND "${_text}" "${_old}" _at)
-if(_at EQUAL -1)
-  message(FATAL_ERROR "OSC receiver patch: passage not found in ${_osc_source}/osc/juce_OSCReceiver.cpp")
-endif()
-string(REPLACE "${_old}" "${_new}" _text "${_text}")
+
+_osc_replace("            auto blobDataSize = input.readIntBigEndian();
+            checkBytesAvailable ((blobDataSize + 3) % 4, \"OSC input stream exhausted before reaching end of blob\");"
+"            auto blobDataSize = input.readIntBigEndian();
+
+            // Patched in by cmake/OscReceiverPatch.cmake: the whole padded blob must be there.
+            if (blobDataSize < 0)
+                throw OSCFormatError (\"OSC input stream format error: negative blob size\");
+            checkBytesAvailable (((int64) blobDataSize + 3) & ~(int64) 3, \"OSC input stream exhausted before reaching end of blob\");")
+
+_osc_replace("            auto elementSize = (size_t) readInt32();
+
+            if (elementSize < 4)"
+"            // Patched in by cmake/OscReceiverPatch.cmake: compared before a negative size turns huge.
+            const auto declaredSize = readInt32();
+            auto elementSize = (size_t) declaredSize;
+
+            if (declaredSize < 4)")
+
 file(WRITE "${_receiver}.patched" "${_text}")
 configure_file("${_receiver}.patched" "${_receiver}" COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_osc_source}/osc/juce_OSCReceiver.cpp")

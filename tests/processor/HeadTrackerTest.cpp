@@ -187,6 +187,15 @@ TEST_F (LoopbackTracker, HostileDatagramsChangeNothing)
     const unsigned char notUtf8[] = { '/', '/', 'r', 'e', '/', '/', 'i', 't', 0xc1, '/', '/', 'r', 0xff, 0xff, 0, 0,
                                       ',', 'f', 0, 0, 0x42, 0xb4, 0, 0 };
     sendRaw (notUtf8, sizeof (notUtf8));
+    // Sizes a packet declares of its own parts: a blob of 2^31 - 1 bytes (once a signed
+    // overflow), a blob and a bundle element of negative size.
+    const unsigned char hugeBlob[] = { '/', 'y', 'a', 'w', 0, 0, 0, 0, ',', 'b', 0, 0, 0x7f, 0xff, 0xff, 0xff, 1, 2, 3, 4 };
+    sendRaw (hugeBlob, sizeof (hugeBlob));
+    const unsigned char negativeBlob[] = { '/', 'y', 'a', 'w', 0, 0, 0, 0, ',', 'b', 0, 0, 0xff, 0xff, 0xff, 0xfb, 1, 2, 3, 4 };
+    sendRaw (negativeBlob, sizeof (negativeBlob));
+    const unsigned char negativeElement[] = { '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                              0xff, 0xff, 0xff, 0xf0 };
+    sendRaw (negativeElement, sizeof (negativeElement));
     send (message ("/ypr", { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f }));
     send (message ("/quaternion", { 1.0e30f, 1.0e30f, 0.0f, 0.0f }));
     expectOrientation (tracker.currentOrientation(), 30, 10, -5);
