@@ -10,16 +10,9 @@ set(VENDRASOLITH_LV2_CLIENT_COPY "${PROJECT_BINARY_DIR}/lv2-client/juce_LV2_Clie
 
 file(READ "${VENDRASOLITH_LV2_CLIENT_SOURCE}" client)
 
-function(vendrasolith_patch_lv2_client what old new)
-  string(FIND "${client}" "${old}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "LV2 client patch (${what}): passage not found in ${VENDRASOLITH_LV2_CLIENT_SOURCE}")
-  endif()
-  string(REPLACE "${old}" "${new}" patched "${client}")
-  set(client "${patched}" PARENT_SCOPE)
-endfunction()
+include(ReplacePassage)
 
-vendrasolith_patch_lv2_client("announce every parameter"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "announce every parameter"
 "    struct Options
     {
         bool parameterValue, gestureBegin, gestureEnd;
@@ -37,14 +30,14 @@ vendrasolith_patch_lv2_client("announce every parameter"
         bool parameterValue, gestureBegin, gestureEnd;
     };")
 
-vendrasolith_patch_lv2_client("announce once instantiated"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "announce once instantiated"
 "        prepare (sampleRate, (int) maxBlockSize);
     }"
 "        prepare (sampleRate, (int) maxBlockSize);
         parameters.announceAll();
     }")
 
-vendrasolith_patch_lv2_client("answer patch:Get"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "answer patch:Get"
 "            patchSetHelper.processPatchSet (event, Callback { *this });
 "
 "            patchSetHelper.processPatchSet (event, Callback { *this });
@@ -54,21 +47,21 @@ vendrasolith_patch_lv2_client("answer patch:Get"
                 parameters.announceAll();
 ")
 
-vendrasolith_patch_lv2_client("announce after a restored program"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "announce after a restored program"
 "            processor->setCurrentProgram (programIndex);
             return LV2_STATE_SUCCESS;"
 "            processor->setCurrentProgram (programIndex);
             parameters.announceAll();
             return LV2_STATE_SUCCESS;")
 
-vendrasolith_patch_lv2_client("announce after a restored state"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "announce after a restored state"
 "        processor->setStateInformation (block.getData(), (int) block.getSize());
 "
 "        processor->setStateInformation (block.getData(), (int) block.getSize());
         parameters.announceAll();
 ")
 
-vendrasolith_patch_lv2_client("the URIDs it reads"
+vendrasolith_replace_passage(client "${VENDRASOLITH_LV2_CLIENT_SOURCE}" "the URIDs it reads"
 "    X (LV2_PATCH__Set)
     X (LV2_STATE__StateChanged)"
 "    X (LV2_PATCH__Set)

@@ -15,19 +15,13 @@ set(_osc_source "${JUCE_MODULES_DIR}/juce_osc")
 set(VENDRASOLITH_OSC_COPY "${PROJECT_BINARY_DIR}/juce-osc/juce_osc")
 file(COPY "${_osc_source}/" DESTINATION "${VENDRASOLITH_OSC_COPY}")
 
+include(ReplacePassage)
+set(_from "${_osc_source}/osc/juce_OSCReceiver.cpp")
 set(_receiver "${VENDRASOLITH_OSC_COPY}/osc/juce_OSCReceiver.cpp")
-file(READ "${_osc_source}/osc/juce_OSCReceiver.cpp" _text)
+file(READ "${_from}" _text)
 
-function(_osc_replace old new)
-  string(FIND "${_text}" "${old}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "OSC receiver patch: passage not found in ${_osc_source}/osc/juce_OSCReceiver.cpp:\n${old}")
-  endif()
-  string(REPLACE "${old}" "${new}" _text "${_text}")
-  set(_text "${_text}" PARENT_SCOPE)
-endfunction()
-
-_osc_replace("            auto posBegin = (size_t) getPosition();
+vendrasolith_replace_passage(_text "${_from}" "ASCII strings"
+"            auto posBegin = (size_t) getPosition();
             auto s = input.readString();"
 "            auto posBegin = (size_t) getPosition();
 
@@ -38,7 +32,8 @@ _osc_replace("            auto posBegin = (size_t) getPosition();
 
             auto s = input.readString();")
 
-_osc_replace("            auto blobDataSize = input.readIntBigEndian();
+vendrasolith_replace_passage(_text "${_from}" "blob sizes"
+"            auto blobDataSize = input.readIntBigEndian();
             checkBytesAvailable ((blobDataSize + 3) % 4, \"OSC input stream exhausted before reaching end of blob\");"
 "            auto blobDataSize = input.readIntBigEndian();
 
@@ -47,7 +42,8 @@ _osc_replace("            auto blobDataSize = input.readIntBigEndian();
                 throw OSCFormatError (\"OSC input stream format error: negative blob size\");
             checkBytesAvailable (((int64) blobDataSize + 3) & ~(int64) 3, \"OSC input stream exhausted before reaching end of blob\");")
 
-_osc_replace("            auto elementSize = (size_t) readInt32();
+vendrasolith_replace_passage(_text "${_from}" "bundle element sizes"
+"            auto elementSize = (size_t) readInt32();
 
             if (elementSize < 4)"
 "            // Patched in by cmake/OscReceiverPatch.cmake: compared before a negative size turns huge.
@@ -58,4 +54,4 @@ _osc_replace("            auto elementSize = (size_t) readInt32();
 
 file(WRITE "${_receiver}.patched" "${_text}")
 configure_file("${_receiver}.patched" "${_receiver}" COPYONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_osc_source}/osc/juce_OSCReceiver.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_from}")
